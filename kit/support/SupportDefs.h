@@ -51,5 +51,10 @@ using dev_t_kit = int32;
 static_assert('ABCD' == 0x41424344, "multi-character constants must pack big-endian");
 
 // Moves the bytes of a value between host order and the order named.
-enum swap_action { B_SWAP_HOST_TO_LENDIAN, B_SWAP_HOST_TO_BENDIAN, B_SWAP_LENDIAN_TO_HOST,
-    B_SWAP_BENDIAN_TO_HOST, B_SWAP_ALWAYS };
+enum swap_action {
+    B_SWAP_HOST_TO_LENDIAN,
+    B_SWAP_HOST_TO_BENDIAN,
+    B_SWAP_LENDIAN_TO_HOST,
+    B_SWAP_BENDIAN_TO_HOST,
+    B_SWAP_ALWAYS
+};

@@ -1,0 +1,1 @@
+// Gives a library one source while its own are being written.
