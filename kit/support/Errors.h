@@ -40,6 +40,8 @@ enum {
     B_NOT_ALLOWED,
     B_BAD_DATA,
     B_DONT_DO_THAT,
+    B_PARTIAL_READ,
+    B_PARTIAL_WRITE,
 
     B_BAD_SEM_ID = B_OS_ERROR_BASE,
     B_NO_MORE_SEMS,
