@@ -4,7 +4,10 @@
 
 #include <OS.h>
 
+#include <BlockingWait.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -53,6 +56,15 @@ Registry& TheRegistry()
 {
     static Registry* registry = new Registry;
     return *registry;
+}
+
+std::atomic<bool (*)(bool (*)(void*), void*)> sWaitHook { nullptr };
+std::atomic<void (*)()> sWakeHook { nullptr };
+
+void WakeWaiters()
+{
+    if (auto wake = sWakeHook.load())
+        wake();
 }
 
 thread_local thread_id tCurrentId = 0;
@@ -134,13 +146,16 @@ struct FinishGuard {
 
     ~FinishGuard()
     {
-        Registry& registry = TheRegistry();
-        std::lock_guard locker(registry.lock);
-        if (!record->finished) {
-            record->finished = true;
-            record->exitValue = exitValue;
+        {
+            Registry& registry = TheRegistry();
+            std::lock_guard locker(registry.lock);
+            if (!record->finished) {
+                record->finished = true;
+                record->exitValue = exitValue;
+            }
+            registry.changed.notify_all();
         }
-        registry.changed.notify_all();
+        WakeWaiters();
     }
 };
 
@@ -262,6 +277,18 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
         record->started = true;
         registry.changed.notify_all();
     }
+    if (auto wait = sWaitHook.load(); wait != nullptr && !record->finished) {
+        // On the GUI thread the application kit runs its events until the thread has ended.
+        locker.unlock();
+        wait(
+            [](void* context) {
+                Registry& registry = TheRegistry();
+                std::lock_guard locker(registry.lock);
+                return static_cast<ThreadRecord*>(context)->finished;
+            },
+            record.get());
+        locker.lock();
+    }
     registry.changed.wait(locker, [&] { return record->finished; });
     registry.threads.erase(thread);
     if (exitValue != nullptr)
@@ -272,13 +299,22 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 void exit_thread(status_t exitValue)
 {
     if (tCurrentRecord != nullptr) {
-        Registry& registry = TheRegistry();
-        std::lock_guard locker(registry.lock);
-        tCurrentRecord->exitValue = exitValue;
-        tCurrentRecord->finished = true;
-        registry.changed.notify_all();
+        {
+            Registry& registry = TheRegistry();
+            std::lock_guard locker(registry.lock);
+            tCurrentRecord->exitValue = exitValue;
+            tCurrentRecord->finished = true;
+            registry.changed.notify_all();
+        }
+        WakeWaiters();
     }
     pthread_exit(nullptr);
+}
+
+void set_blocking_wait_hooks(const blocking_wait_hooks& hooks)
+{
+    sWaitHook = hooks.wait;
+    sWakeHook = hooks.wake;
 }
 
 status_t kill_thread(thread_id thread)

@@ -1,5 +1,7 @@
 #include <OS.h>
 
+#include <BlockingWait.h>
+
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -42,6 +44,23 @@ int32 ExitEarly(void*)
 {
     exit_thread(99);
     return 1;
+}
+
+std::atomic<int> sHookWaits { 0 };
+std::atomic<int> sHookWakes { 0 };
+
+// Stands in for the application kit's nested event loop: polls until the wait is over.
+bool PollingWait(bool (*isDone)(void*), void* context)
+{
+    ++sHookWaits;
+    for (int round = 0; round < 5000 && !isDone(context); ++round)
+        snooze(1000);
+    return true;
+}
+
+void CountWake()
+{
+    ++sHookWakes;
 }
 
 } // namespace
@@ -177,6 +196,21 @@ private Q_SLOTS:
         const thread_id thread = spawn_thread(RecordAndReturn, "low", B_LOW_PRIORITY, &probe);
         QCOMPARE(wait_for_thread(thread, nullptr), status_t(B_OK));
         QCOMPARE(probe.nice.load(), std::max(base, 10));
+    }
+
+    void waitGoesThroughTheInstalledHook()
+    {
+        set_blocking_wait_hooks({ PollingWait, CountWake });
+        Probe probe;
+        probe.result = 11;
+        const thread_id thread = spawn_thread(RecordAndReturn, "hooked", B_NORMAL_PRIORITY, &probe);
+        status_t exitValue = 0;
+        const status_t status = wait_for_thread(thread, &exitValue);
+        set_blocking_wait_hooks({});
+        QCOMPARE(status, status_t(B_OK));
+        QCOMPARE(exitValue, status_t(11));
+        QCOMPARE(sHookWaits.load(), 1);
+        QVERIFY(sHookWakes.load() >= 1);
     }
 
     void snoozeSleepsAtLeastTheDuration()
