@@ -43,6 +43,9 @@ class BMessage {
 public:
     BMessage();
     explicit BMessage(uint32 what);
+    // Takes command codes written as literals, such as 0 or 'ABCD', which would otherwise
+    // be ambiguous between the code and the copying constructor.
+    explicit BMessage(int what);
     BMessage(const BMessage& other);
     explicit BMessage(const BMessage* other);
     virtual ~BMessage();
@@ -242,6 +245,7 @@ private:
     struct Fields;
 
     [[nodiscard]] status_t UnflattenFrom(const char* data, size_t length, int depth);
+    [[nodiscard]] status_t ParseFlattened(const uint8* data, size_t length, int depth);
     [[nodiscard]] status_t AddItem(
         const char* name, type_code type, const void* data, size_t size, bool fixedSize);
     [[nodiscard]] status_t ReplaceItem(
