@@ -29,14 +29,15 @@ struct rgb_color {
     constexpr bool operator!=(const rgb_color& other) const { return !(*this == other); }
 };
 
+// Messages and files store a colour as its four bytes in this order.
+static_assert(sizeof(rgb_color) == 4);
+
 // The colour that bitmaps of 32-bit colour spaces use to mark transparent pixels.
 inline constexpr rgb_color B_TRANSPARENT_COLOR = { 0x77, 0x74, 0x77, 0x00 };
 inline constexpr rgb_color B_TRANSPARENT_32_BIT = { 0x77, 0x74, 0x77, 0x00 };
 // The palette index that 8-bit bitmaps use to mark transparent pixels.
 inline constexpr uint8 B_TRANSPARENT_MAGIC_CMAP8 = 0xff;
 inline constexpr uint8 B_TRANSPARENT_8_BIT = 0xff;
-// B_TRANSPARENT_32_BIT as one little-endian B, G, R, A pixel word.
-inline constexpr uint32 B_TRANSPARENT_MAGIC_RGBA32 = 0x00777477;
 
 // An 8 by 8 pixel pattern, one byte per row, most significant bit leftmost. A set bit
 // takes the high colour, a clear bit the low colour.

@@ -54,3 +54,6 @@ public:
 };
 
 inline constexpr BPoint B_ORIGIN(0.0f, 0.0f);
+
+// Messages store a point as its two floats, byte for byte.
+static_assert(sizeof(BPoint) == 8);

@@ -114,3 +114,6 @@ public:
     bool Contains(BPoint point) const;
     bool Contains(BRect other) const;
 };
+
+// Messages and attributes store a rectangle as its four floats, byte for byte.
+static_assert(sizeof(BRect) == 16);
