@@ -1289,6 +1289,13 @@ size_t FieldDataSize(const std::pair<size_t, size_t>* items, int32 count)
 
 } // namespace
 
+// In a scripting message the current specifier's field is the kit's own; a field of that
+// name added by hand would clash with it when read back, so it does not travel.
+bool BMessage::IsHiddenField(const std::string& name) const
+{
+    return fHasSpecifiers && name == kCurrentSpecifierField;
+}
+
 ssize_t BMessage::FlattenedSize() const
 {
     size_t size = kHeaderSize + 1;
@@ -1299,6 +1306,8 @@ ssize_t BMessage::FlattenedSize() const
     if (fHasSpecifiers)
         size += 1 + 4 + 1 + 1 + std::strlen(kCurrentSpecifierField) + 4;
     for (const Fields::Field& field : fFields->list) {
+        if (IsHiddenField(field.name))
+            continue;
         size_t dataSize
             = field.fixedSize ? field.data.size() : FieldDataSize(field.items.data(), field.count);
         bool mini = field.count <= 255 && dataSize <= 255;
@@ -1365,6 +1374,8 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 
     std::string item;
     for (const Fields::Field& field : fFields->list) {
+        if (IsHiddenField(field.name))
+            continue;
         size_t dataSize
             = field.fixedSize ? field.data.size() : FieldDataSize(field.items.data(), field.count);
         bool mini = field.count <= 255 && dataSize <= 255;
@@ -1750,8 +1761,11 @@ status_t BMessage::ParseFlattened(const uint8* data, size_t length, int depth)
     if ((flags & kHeaderScripting) != 0) {
         fHasSpecifiers = true;
         int32 current = -1;
-        if (FindInt32(kCurrentSpecifierField, &current) == B_OK)
+        status_t found = FindInt32(kCurrentSpecifierField, &current);
+        if (found == B_OK)
             RemoveName(kCurrentSpecifierField);
+        else if (found != B_NAME_NOT_FOUND)
+            return B_BAD_DATA;
         fCurrentSpecifier = current;
     }
     return B_OK;

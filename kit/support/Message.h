@@ -6,6 +6,7 @@
 #include <TypeConstants.h>
 
 #include <memory>
+#include <string>
 
 class BDataIO;
 class BHandler;
@@ -253,6 +254,7 @@ private:
     [[nodiscard]] status_t FindItem(
         const char* name, type_code type, int32 index, const void** data, size_t* size) const;
     [[nodiscard]] bool HasReplyInfo() const;
+    [[nodiscard]] bool IsHiddenField(const std::string& name) const;
 
     std::unique_ptr<Fields> fFields;
 

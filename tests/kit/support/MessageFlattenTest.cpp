@@ -347,6 +347,8 @@ private Q_SLOTS:
         for (int level = 0; level < 40; level++)
             deep = field({ 'MSGG', "m", { deep }, false, false });
         QTest::newRow("messages nested too deep") << deep;
+        QTest::newRow("current specifier of another type") << flat::Message(
+            0, { { 'SHRT', "_cur_specifier_", { QByteArray("\x01\x00", 2) } } }, false, 0x09);
         QTest::newRow("name with a NUL") << flat::Raw(Hex("0f 474e4f4c 04 02 7600 01000000"));
     }
     void refusesDamagedInput()
@@ -442,6 +444,10 @@ private Q_SLOTS:
                 { 'MSGG', "specifiers", { Flat(direct), Flat(index) }, false } },
             false, 0x09);
         QCOMPARE(Flat(request).toHex(), expected.toHex());
+        // A field of the same name added by hand does not travel beside the kit's own.
+        BMessage clashing(request);
+        clashing.AddInt32("_cur_specifier_", 7);
+        QCOMPARE(Flat(clashing), expected);
 
         BMessage read;
         QCOMPARE(Read(read, expected), status_t(B_OK));
