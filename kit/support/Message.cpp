@@ -396,7 +396,7 @@ bool BMessage::HasReplyInfo() const
 
 namespace {
 
-void PrintItem(type_code type, const void* data, size_t size, int indent)
+void PrintItem(type_code type, const void* data, size_t size)
 {
     auto read = [&](auto value) {
         if (size == sizeof(value))
@@ -452,7 +452,6 @@ void PrintItem(type_code type, const void* data, size_t size, int indent)
         BMessage nested;
         if (nested.Unflatten(static_cast<const char*>(data), ssize_t(size)) == B_OK) {
             std::printf("BMessage(%zu bytes)\n", size);
-            (void)indent;
             nested.PrintToStream();
         } else {
             std::printf("BMessage(%zu unreadable bytes)\n", size);
@@ -494,7 +493,7 @@ void BMessage::PrintToStream() const
                 std::printf("        %s[%" PRId32 "] = ", field.name.c_str(), i);
             else
                 std::printf("        %s = ", field.name.c_str());
-            PrintItem(field.type, data, size, 1);
+            PrintItem(field.type, data, size);
         }
     }
     std::printf("}\n");
