@@ -1,0 +1,9 @@
+#include <LockingList.h>
+
+LockingList::LockingList()
+    : BList(20)
+    , BLocker()
+{
+}
+
+LockingList::~LockingList() = default;
