@@ -1,0 +1,371 @@
+// BAlert: the alert window, its four icons and the waits of Go.
+
+#include <Alert.h>
+
+#include <Bitmap.h>
+#include <Button.h>
+#include <Invoker.h>
+#include <KitWait.h>
+#include <Message.h>
+#include <Screen.h>
+#include <TextView.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32 kMsgButtonPressed = '_ALB';
+
+constexpr float kWindowWidth = 310;
+constexpr float kStripeWidth = 30;
+constexpr float kIconLeft = 18;
+constexpr float kIconTop = 6;
+constexpr float kTextLeft = 55;
+constexpr float kTextLeftWithoutIcon = 10;
+constexpr float kTextTop = 6;
+constexpr float kMargin = 10;
+constexpr float kButtonSpacing = 10;
+constexpr float kMinButtonWidth = 75;
+
+// Paints the icon of an alert type, 32 by 32 with transparent corners.
+QImage PaintIcon(alert_type type)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    QPen outline(QColor(40, 40, 40), 1.2);
+
+    auto mark = [&](const QString& text, int pixelSize, const QRectF& area, const QColor& color) {
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(area, Qt::AlignCenter, text);
+    };
+
+    switch (type) {
+    case B_INFO_ALERT: {
+        QRadialGradient fill(QPointF(12, 10), 20);
+        fill.setColorAt(0, QColor(120, 170, 240));
+        fill.setColorAt(1, QColor(30, 80, 180));
+        painter.setBrush(fill);
+        painter.setPen(outline);
+        painter.drawEllipse(QRectF(2.5, 2.5, 27, 27));
+        mark(QStringLiteral("i"), 20, QRectF(2.5, 2.5, 27, 27), Qt::white);
+        break;
+    }
+    case B_IDEA_ALERT: {
+        // A light bulb: a glowing glass over a screw base.
+        QRadialGradient glass(QPointF(13, 9), 14);
+        glass.setColorAt(0, QColor(255, 255, 210));
+        glass.setColorAt(1, QColor(245, 200, 30));
+        QPainterPath bulb;
+        bulb.moveTo(11, 22);
+        bulb.cubicTo(11, 17, 5, 15, 5, 10);
+        bulb.cubicTo(5, 4.5, 10, 1.5, 16, 1.5);
+        bulb.cubicTo(22, 1.5, 27, 4.5, 27, 10);
+        bulb.cubicTo(27, 15, 21, 17, 21, 22);
+        bulb.closeSubpath();
+        painter.setBrush(glass);
+        painter.setPen(outline);
+        painter.drawPath(bulb);
+        painter.setBrush(QColor(160, 160, 160));
+        for (int row = 0; row < 3; row++)
+            painter.drawRoundedRect(QRectF(11, 22.5 + row * 2.5, 10, 2.5), 1, 1);
+        painter.setBrush(QColor(90, 90, 90));
+        painter.drawRoundedRect(QRectF(13, 29.5, 6, 2), 1, 1);
+        break;
+    }
+    case B_WARNING_ALERT: {
+        QPainterPath triangle;
+        triangle.moveTo(16, 2);
+        triangle.lineTo(30.5, 29);
+        triangle.lineTo(1.5, 29);
+        triangle.closeSubpath();
+        QLinearGradient fill(0, 2, 0, 29);
+        fill.setColorAt(0, QColor(255, 230, 90));
+        fill.setColorAt(1, QColor(240, 180, 0));
+        painter.setBrush(fill);
+        painter.setPen(QPen(QColor(40, 40, 40), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(triangle);
+        mark(QStringLiteral("!"), 19, QRectF(1.5, 9, 29, 20), QColor(30, 30, 30));
+        break;
+    }
+    case B_STOP_ALERT: {
+        QPolygonF octagon;
+        for (int corner = 0; corner < 8; corner++) {
+            double angle = (22.5 + 45.0 * corner) * M_PI / 180.0;
+            octagon << QPointF(16 + 14.5 * std::cos(angle), 16 + 14.5 * std::sin(angle));
+        }
+        QRadialGradient fill(QPointF(12, 10), 22);
+        fill.setColorAt(0, QColor(250, 90, 80));
+        fill.setColorAt(1, QColor(180, 0, 0));
+        painter.setBrush(fill);
+        painter.setPen(outline);
+        painter.drawPolygon(octagon);
+        mark(QStringLiteral("!"), 20, QRectF(1.5, 1.5, 29, 29), Qt::white);
+        break;
+    }
+    case B_EMPTY_ALERT:
+        break;
+    }
+    return image;
+}
+
+// The alert's background: the grey stripe down the left edge with the type's icon.
+class AlertView final : public BView {
+public:
+    AlertView(BRect frame, alert_type type)
+        : BView(frame, "_alert_", B_FOLLOW_ALL, B_WILL_DRAW)
+        , fType(type)
+    {
+        SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+        if (type != B_EMPTY_ALERT) {
+            QImage image = PaintIcon(type);
+            fIcon = std::make_unique<BBitmap>(BRect(0, 0, 31, 31), B_RGBA32);
+            fIcon->SetBits(image.constBits(), static_cast<int32>(image.sizeInBytes()), 0, B_RGBA32);
+        }
+    }
+
+    void Draw(BRect) override
+    {
+        if (fType == B_EMPTY_ALERT)
+            return;
+        BRect stripe = Bounds();
+        stripe.right = stripe.left + kStripeWidth - 1;
+        SetHighColor(tint_color(ViewColor(), B_DARKEN_1_TINT));
+        FillRect(stripe);
+        SetDrawingMode(B_OP_ALPHA);
+        SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_OVERLAY);
+        DrawBitmap(fIcon.get(), BPoint(kIconLeft, kIconTop));
+        SetDrawingMode(B_OP_COPY);
+    }
+
+private:
+    alert_type fType;
+    std::unique_ptr<BBitmap> fIcon;
+};
+
+} // namespace
+
+struct BAlert::WaitState {
+    std::atomic<bool> done { false };
+    std::atomic<int32> result { -1 };
+};
+
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
+    const char* button2, button_width width, alert_type type)
+    : BAlert(title, text, button0, button1, button2, width, B_EVEN_SPACING, type)
+{
+}
+
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
+    const char* button2, button_width width, button_spacing spacing, alert_type type)
+    : BWindow(BRect(0, 0, kWindowWidth - 1, 99), title, B_MODAL_WINDOW_LOOK,
+        B_MODAL_APP_WINDOW_FEEL,
+        B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
+            | B_ASYNCHRONOUS_CONTROLS)
+    , fType(type)
+{
+    Init(text, button0, button1, button2, width, spacing);
+}
+
+BAlert::~BAlert()
+{
+    delete fInvoker;
+}
+
+void BAlert::Init(const char* text, const char* button0, const char* button1, const char* button2,
+    button_width width, button_spacing spacing)
+{
+    // Start from a known size whatever the window made of its first frame.
+    ResizeTo(kWindowWidth - 1, 99);
+    BRect bounds = Bounds();
+    auto* background = new AlertView(bounds, fType);
+    AddChild(background);
+
+    // The buttons, right-aligned along the bottom, the last one the default.
+    const char* labels[3] = { button0, button1 != nullptr ? button1 : nullptr,
+        button1 != nullptr ? button2 : nullptr };
+    float widths[3] = { 0, 0, 0 };
+    float buttonHeight = 0;
+    float widest = 0;
+    for (int32 index = 0; index < 3 && labels[index] != nullptr; index++) {
+        auto* message = new BMessage(kMsgButtonPressed);
+        message->AddInt32("which", index);
+        char name[] = "button0";
+        name[6] = static_cast<char>('0' + index);
+        fButtons[index] = new BButton(
+            BRect(0, 0, 10, 10), name, labels[index], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+        float preferredWidth = 0;
+        fButtons[index]->GetPreferredSize(&preferredWidth, &buttonHeight);
+        float labelWidth = std::ceil(fButtons[index]->StringWidth(labels[index])) + 20;
+        widths[index]
+            = width == B_WIDTH_FROM_LABEL ? labelWidth : std::max(kMinButtonWidth, labelWidth);
+        widest = std::max(widest, widths[index]);
+        fButtonCount++;
+    }
+    if (width == B_WIDTH_FROM_WIDEST) {
+        for (int32 index = 0; index < fButtonCount; index++)
+            widths[index] = widest;
+    }
+
+    float textLeft = fType == B_EMPTY_ALERT ? kTextLeftWithoutIcon : kTextLeft;
+    BRect textFrame(textLeft, kTextTop, bounds.right - kMargin, kTextTop + 20);
+    fTextView = new BTextView(textFrame, "text", BRect(0, 0, textFrame.Width(), 20),
+        B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+    fTextView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    fTextView->SetLowColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    fTextView->SetText(text != nullptr ? text : "");
+    fTextView->MakeEditable(false);
+    fTextView->MakeSelectable(false);
+    fTextView->SetWordWrap(true);
+    float textHeight = fTextView->TextHeight(0, fTextView->CountLines() - 1);
+    fTextView->ResizeTo(textFrame.Width(), textHeight);
+    fTextView->SetTextRect(BRect(0, 0, textFrame.Width(), textHeight));
+    background->AddChild(fTextView);
+
+    float contentBottom
+        = std::max(kTextTop + textHeight, fType == B_EMPTY_ALERT ? 0 : kIconTop + 32);
+    float windowHeight = std::ceil(contentBottom + kMargin + buttonHeight + kMargin);
+    ResizeTo(bounds.right, windowHeight - 1);
+
+    float right = bounds.right - kMargin;
+    float buttonTop = Bounds().bottom - kMargin - buttonHeight + 1;
+    for (int32 index = fButtonCount - 1; index >= 0; index--) {
+        float left = right - widths[index] + 1;
+        if (spacing == B_OFFSET_SPACING && index == 0 && fButtonCount > 1)
+            left = textLeft;
+        fButtons[index]->MoveTo(left, buttonTop);
+        fButtons[index]->ResizeTo(widths[index] - 1, buttonHeight - 1);
+        background->AddChild(fButtons[index]);
+        right = left - kButtonSpacing - 1;
+    }
+    if (fButtonCount > 0)
+        fButtons[fButtonCount - 1]->MakeDefault(true);
+
+    // Centred across the screen, a little above the middle, where the eye looks first.
+    BRect screen = BScreen().Frame();
+    BRect frame = Frame();
+    MoveTo(std::floor(screen.left + (screen.Width() - frame.Width()) / 2),
+        std::floor(screen.top + (screen.Height() - frame.Height()) / 3));
+}
+
+void BAlert::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case kMsgButtonPressed:
+        ButtonPressed(message->FindInt32("which"));
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    if (message->what == B_KEY_DOWN && handler == this) {
+        const char* bytes = message->FindString("bytes");
+        uint32 modifiers = static_cast<uint32>(message->FindInt32("modifiers"));
+        if (bytes != nullptr && bytes[0] != '\0' && bytes[1] == '\0'
+            && (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+            for (int32 index = 0; index < fButtonCount; index++) {
+                if (fShortcuts[index] != 0
+                    && std::tolower(static_cast<uchar>(fShortcuts[index]))
+                        == std::tolower(static_cast<uchar>(bytes[0]))) {
+                    if (fButtons[index]->IsEnabled())
+                        fButtons[index]->KeyDown(" ", 1);
+                    return;
+                }
+            }
+        }
+    }
+    BWindow::DispatchMessage(message, handler);
+}
+
+bool BAlert::QuitRequested()
+{
+    return false;
+}
+
+void BAlert::SetShortcut(int32 index, char key)
+{
+    if (index >= 0 && index < fButtonCount)
+        fShortcuts[index] = key;
+}
+
+char BAlert::Shortcut(int32 index) const
+{
+    return index >= 0 && index < fButtonCount ? fShortcuts[index] : 0;
+}
+
+BButton* BAlert::ButtonAt(int32 index) const
+{
+    return index >= 0 && index < fButtonCount ? fButtons[index] : nullptr;
+}
+
+void BAlert::ButtonPressed(int32 which)
+{
+    if (fWait != nullptr) {
+        // Go is waiting: hand it the answer; it deletes the alert.
+        if (fWait->done)
+            return;
+        Hide();
+        fWait->result = which;
+        fWait->done = true;
+        kit_wake_waiters();
+        return;
+    }
+    if (fInvoker != nullptr) {
+        BMessage copy(fInvoker->Message() != nullptr ? *fInvoker->Message() : BMessage());
+        copy.AddInt32("which", which);
+        fInvoker->Invoke(&copy);
+    }
+    Quit();
+}
+
+int32 BAlert::Go()
+{
+    std::shared_ptr<WaitState> state = std::make_shared<WaitState>();
+    if (kit_is_gui_thread()) {
+        fWait = state;
+        Show();
+        kit_wait_while([state] { return !state->done; });
+        Lock();
+        Quit();
+    } else {
+        kit_run_on_gui_thread([this, state] {
+            fWait = state;
+            Show();
+        });
+        kit_wait_while([state] { return !state->done; });
+        kit_run_on_gui_thread([this] {
+            Lock();
+            Quit();
+        });
+    }
+    return state->result;
+}
+
+status_t BAlert::Go(BInvoker* invoker)
+{
+    auto show = [this, invoker] {
+        fInvoker = invoker;
+        Show();
+    };
+    if (kit_is_gui_thread())
+        show();
+    else
+        kit_run_on_gui_thread(show);
+    return B_OK;
+}

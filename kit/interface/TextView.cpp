@@ -1,0 +1,1181 @@
+// BTextView: the text model, its hooks and undo, shown through a native Qt text widget.
+
+#include <TextView.h>
+
+#include <File.h>
+#include <Message.h>
+#include <Window.h>
+
+#include "ViewPrivate.h"
+#include "WindowPrivate.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Posted by the native widget when a click gave it the keyboard focus, so the window's
+// focus follows on the window's own thread of messages.
+constexpr uint32 kMsgTakeFocus = '_KTF';
+
+constexpr QChar kBullet(0x2022);
+
+bool IsContinuation(char byte)
+{
+    return (static_cast<uchar>(byte) & 0xc0) == 0x80;
+}
+
+} // namespace
+
+// The native widget: shows the text and the selection and lets the desktop's input
+// methods compose text, but hands every key and every edit back to its view.
+class KitTextEdit final : public QPlainTextEdit {
+public:
+    explicit KitTextEdit(BTextView* view)
+        : fView(view)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setUndoRedoEnabled(false);
+        setAcceptDrops(false);
+        setTabChangesFocus(false);
+        setAutoFillBackground(true);
+        viewport()->setAutoFillBackground(true);
+        document()->setDocumentMargin(0);
+        setAttribute(Qt::WA_InputMethodEnabled, true);
+    }
+
+    // Runs a cursor key through the widget's own handling (selection, word moves).
+    void PassKey(QKeyEvent* event) { QPlainTextEdit::keyPressEvent(event); }
+
+    // The kit hides a native widget while its window is hidden; the window's showing
+    // brings it back.
+    void WatchWindow(QWidget* window)
+    {
+        if (window != nullptr && window != fWatched) {
+            fWatched = window;
+            window->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (fView != nullptr && watched == fWatched && event->type() == QEvent::Show)
+            fView->Private()->SyncNative();
+        return QPlainTextEdit::eventFilter(watched, event);
+    }
+
+    void SetMargins(int left, int top, int right, int bottom)
+    {
+        QMargins margins(left, top, right, bottom);
+        if (margins != fMargins) {
+            fMargins = margins;
+            setViewportMargins(margins);
+        }
+    }
+
+protected:
+    bool focusNextPrevChild(bool) override
+    {
+        // Tab is the kit window's to handle.
+        return false;
+    }
+
+    void keyPressEvent(QKeyEvent* event) override { ForwardKey(event); }
+
+    void keyReleaseEvent(QKeyEvent* event) override { ForwardKey(event); }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        // Composed text arrives as typing; the composition itself is only shown.
+        if (!event->commitString().isEmpty()) {
+            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, event->commitString());
+            ForwardKey(&typed);
+        }
+        QInputMethodEvent preedit(event->preeditString(), event->attributes());
+        QPlainTextEdit::inputMethodEvent(&preedit);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        if (fView != nullptr && fView->Window() != nullptr && !fView->IsFocus())
+            fView->Window()->PostMessage(kMsgTakeFocus, fView);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // The middle button would paste behind the view's back.
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::mousePressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (fView == nullptr || fView->Window() == nullptr)
+            return;
+        int32 start = 0;
+        int32 end = 0;
+        fView->GetSelection(&start, &end);
+        bool editable = fView->IsEditable();
+        bool copyable = start != end && !fView->IsTypingHidden();
+        QMenu menu;
+        auto add = [&](const char* label, uint32 command, bool enabled) {
+            QAction* action = menu.addAction(QString::fromUtf8(label));
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, &menu, [this, command] {
+                if (fView != nullptr && fView->Window() != nullptr)
+                    fView->Window()->PostMessage(command, fView);
+            });
+        };
+        add("Undo", B_UNDO, editable && !fView->fUndo.empty());
+        menu.addSeparator();
+        add("Cut", B_CUT, editable && copyable);
+        add("Copy", B_COPY, copyable);
+        add("Paste", B_PASTE, editable);
+        menu.addSeparator();
+        add("Select All", B_SELECT_ALL, fView->IsSelectable());
+        menu.exec(event->globalPos());
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (fView != nullptr)
+            fView->SyncNative();
+        QPlainTextEdit::paintEvent(event);
+    }
+
+    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+
+    void insertFromMimeData(const QMimeData*) override { }
+
+private:
+    void ForwardKey(QKeyEvent* event)
+    {
+        BWindow* window = fView != nullptr ? fView->Window() : nullptr;
+        if (window == nullptr || window->Private()->widget == nullptr)
+            return;
+        QCoreApplication::sendEvent(window->Private()->widget, event);
+    }
+
+    BTextView* fView;
+    QPointer<QWidget> fWatched;
+    QMargins fMargins;
+};
+
+// Construction --------------------------------------------------------------------------
+
+BTextView::BTextView(
+    BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_FRAME_EVENTS)
+{
+    Init(textRect, nullptr, nullptr);
+}
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont* initialFont,
+    const rgb_color* initialColor, uint32 resizingMode, uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_FRAME_EVENTS)
+{
+    Init(textRect, initialFont, initialColor);
+}
+
+BTextView::~BTextView() = default;
+
+void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
+{
+    fTextRect = textRect;
+    if (font != nullptr)
+        SetFont(font);
+    if (color != nullptr)
+        fTextColor = *color;
+    SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
+    SetLowColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
+}
+
+KitTextEdit* BTextView::Native() const
+{
+    return static_cast<KitTextEdit*>(Private()->native.data());
+}
+
+void BTextView::CreateNative()
+{
+    if (Native() != nullptr || QApplication::instance() == nullptr)
+        return;
+    int32 start = fSelectionStart;
+    int32 end = fSelectionEnd;
+    auto* native = new KitTextEdit(this);
+    QString display = fTypingHidden
+        ? QString(QString::fromUtf8(fText.c_str()).toUcs4().size(), kBullet)
+        : QString::fromUtf8(fText.c_str());
+    native->setPlainText(display);
+    Private()->SetNativeWidget(native);
+    native->WatchWindow(Window()->Private()->widget);
+    SyncNative();
+    Select(start, end);
+}
+
+void BTextView::SyncNative()
+{
+    KitTextEdit* native = Native();
+    if (native == nullptr)
+        return;
+    BFont font;
+    GetFont(&font);
+    QFont qtFont = kit_qfont(font);
+    if (native->font() != qtFont) {
+        native->setFont(qtFont);
+        native->document()->setDefaultFont(qtFont);
+    }
+    rgb_color view = ViewColor();
+    QColor base(view.red, view.green, view.blue);
+    QColor text(fTextColor.red, fTextColor.green, fTextColor.blue);
+    QPalette palette = native->palette();
+    if (palette.color(QPalette::Base) != base || palette.color(QPalette::Text) != text) {
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Window, base);
+        palette.setColor(QPalette::Text, text);
+        native->setPalette(palette);
+    }
+
+    Qt::TextInteractionFlags interaction = Qt::NoTextInteraction;
+    if (fSelectable)
+        interaction |= Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    if (fEditable)
+        interaction |= Qt::TextEditable;
+    if (native->textInteractionFlags() != interaction)
+        native->setTextInteractionFlags(interaction);
+    bool passive = !fSelectable && !fEditable;
+    // A view the user can neither edit nor select lets clicks through to the kit's view.
+    native->setAttribute(Qt::WA_TransparentForMouseEvents, passive);
+    native->setFocusPolicy(passive ? Qt::NoFocus : Qt::ClickFocus);
+    native->viewport()->setCursor(fSelectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+
+    BRect bounds = Bounds();
+    auto margin = [](float value) { return std::max(0, static_cast<int>(std::floor(value))); };
+    native->SetMargins(margin(fTextRect.left - bounds.left), margin(fTextRect.top - bounds.top),
+        margin(bounds.right - fTextRect.right), 0);
+    QPlainTextEdit::LineWrapMode wrap
+        = fWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+    if (native->lineWrapMode() != wrap)
+        native->setLineWrapMode(wrap);
+    QTextOption option = native->document()->defaultTextOption();
+    Qt::Alignment align = fAlignment == B_ALIGN_RIGHT ? Qt::AlignRight
+        : fAlignment == B_ALIGN_CENTER                ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
+    if (option.alignment() != align || option.tabStopDistance() != fTabWidth) {
+        option.setAlignment(align);
+        option.setTabStopDistance(fTabWidth);
+        native->document()->setDefaultTextOption(option);
+    }
+}
+
+// Hooks --------------------------------------------------------------------------------
+
+void BTextView::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case B_CUT:
+        Cut();
+        break;
+    case B_COPY:
+        Copy();
+        break;
+    case B_PASTE:
+        Paste();
+        break;
+    case B_UNDO:
+        Undo();
+        break;
+    case B_SELECT_ALL:
+        SelectAll();
+        break;
+    case kMsgTakeFocus:
+        if (Window() != nullptr && !IsFocus())
+            MakeFocus(true);
+        break;
+    default:
+        BView::MessageReceived(message);
+        break;
+    }
+}
+
+void BTextView::AttachedToWindow()
+{
+    BView::AttachedToWindow();
+    CreateNative();
+    SyncNative();
+}
+
+void BTextView::DetachedFromWindow()
+{
+    GetSelection(&fSelectionStart, &fSelectionEnd);
+    BView::DetachedFromWindow();
+}
+
+void BTextView::KeyDown(const char* bytes, int32 numBytes)
+{
+    if (numBytes <= 0)
+        return;
+    uint32 modifiers = 0;
+    if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
+        modifiers = static_cast<uint32>(Window()->CurrentMessage()->FindInt32("modifiers"));
+
+    if ((modifiers & B_COMMAND_KEY) != 0 && numBytes == 1) {
+        switch (bytes[0]) {
+        case 'x':
+            Cut();
+            return;
+        case 'c':
+            Copy();
+            return;
+        case 'v':
+            Paste();
+            return;
+        case 'z':
+            Undo();
+            return;
+        case 'Z':
+            Redo();
+            return;
+        case 'a':
+            SelectAll();
+            return;
+        default:
+            break;
+        }
+    }
+
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    switch (static_cast<uchar>(bytes[0])) {
+    case B_BACKSPACE:
+        if (fEditable)
+            DeleteRange(start != end ? start : PreviousCharStart(start), end);
+        return;
+    case B_DELETE:
+        if (fEditable)
+            DeleteRange(start, start != end ? end : NextCharEnd(end));
+        return;
+    case B_LEFT_ARROW:
+    case B_RIGHT_ARROW:
+    case B_UP_ARROW:
+    case B_DOWN_ARROW:
+    case B_HOME:
+    case B_END:
+    case B_PAGE_UP:
+    case B_PAGE_DOWN:
+        if (fSelectable || fEditable)
+            MoveCaret(static_cast<uchar>(bytes[0]), modifiers);
+        else
+            BView::KeyDown(bytes, numBytes);
+        return;
+    case B_ENTER:
+        if (fEditable)
+            ReplaceSelection("\n", 1, true);
+        return;
+    case B_TAB:
+        if (fEditable)
+            ReplaceSelection("\t", 1, true);
+        return;
+    default:
+        break;
+    }
+    if (static_cast<uchar>(bytes[0]) < 0x20 || (modifiers & B_COMMAND_KEY) != 0) {
+        BView::KeyDown(bytes, numBytes);
+        return;
+    }
+    if (!fEditable)
+        return;
+    if (numBytes == 1 && fDisallowed.count(static_cast<uchar>(bytes[0])) != 0)
+        return;
+    ReplaceSelection(bytes, numBytes, true);
+}
+
+void BTextView::FrameResized(float newWidth, float newHeight)
+{
+    fLinesValid = false;
+    SyncNative();
+    BView::FrameResized(newWidth, newHeight);
+}
+
+void BTextView::MakeFocus(bool focus)
+{
+    BView::MakeFocus(focus);
+    KitTextEdit* native = Native();
+    if (native == nullptr)
+        return;
+    if (focus && IsFocus()) {
+        if (!native->hasFocus() && native->focusPolicy() != Qt::NoFocus)
+            native->setFocus(Qt::OtherFocusReason);
+    } else if (!focus && native->hasFocus() && Window() != nullptr) {
+        Window()->Private()->widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void BTextView::GetPreferredSize(float* width, float* height)
+{
+    BRect bounds = Bounds();
+    float widest = 0;
+    for (const LineInfo& line : Lines())
+        widest = std::max(widest, line.width);
+    float count = static_cast<float>(Lines().size());
+    if (width != nullptr)
+        *width = std::ceil(widest) + (fTextRect.left - bounds.left)
+            + std::max(0.0f, bounds.right - fTextRect.right);
+    if (height != nullptr)
+        *height = count * LineHeight() + (fTextRect.top - bounds.top)
+            + std::max(0.0f, bounds.bottom - fTextRect.bottom);
+}
+
+void BTextView::InsertText(const char* text, int32 length, int32 offset, const text_run_array*)
+{
+    if (text == nullptr || length <= 0)
+        return;
+    offset = std::clamp(offset, 0, TextLength());
+    std::string piece(text, static_cast<size_t>(length));
+    if (KitTextEdit* native = Native()) {
+        QTextCursor cursor(native->document());
+        cursor.setPosition(ToDisplay(offset));
+        QString display = QString::fromUtf8(piece.c_str(), static_cast<int>(piece.size()));
+        if (fTypingHidden)
+            display = QString(display.toUcs4().size(), kBullet);
+        cursor.insertText(display);
+    } else {
+        if (fSelectionStart >= offset)
+            fSelectionStart += length;
+        if (fSelectionEnd >= offset)
+            fSelectionEnd += length;
+    }
+    fText.insert(static_cast<size_t>(offset), piece);
+    TextChanged();
+}
+
+void BTextView::DeleteText(int32 fromOffset, int32 toOffset)
+{
+    fromOffset = std::clamp(fromOffset, 0, TextLength());
+    toOffset = std::clamp(toOffset, fromOffset, TextLength());
+    if (fromOffset == toOffset)
+        return;
+    if (KitTextEdit* native = Native()) {
+        QTextCursor cursor(native->document());
+        cursor.setPosition(ToDisplay(fromOffset));
+        cursor.setPosition(ToDisplay(toOffset), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        auto shift = [&](int32 value) {
+            if (value >= toOffset)
+                return value - (toOffset - fromOffset);
+            return std::min(value, fromOffset);
+        };
+        fSelectionStart = shift(fSelectionStart);
+        fSelectionEnd = shift(fSelectionEnd);
+    }
+    fText.erase(static_cast<size_t>(fromOffset), static_cast<size_t>(toOffset - fromOffset));
+    TextChanged();
+}
+
+// Text ---------------------------------------------------------------------------------
+
+void BTextView::SetText(const char* text, const text_run_array* runs)
+{
+    SetText(text, text != nullptr ? static_cast<int32>(strlen(text)) : 0, runs);
+}
+
+void BTextView::SetText(const char* text, int32 length, const text_run_array* runs)
+{
+    if (TextLength() > 0)
+        DeleteText(0, TextLength());
+    if (text != nullptr && length > 0)
+        InsertText(text, static_cast<int32>(strnlen(text, static_cast<size_t>(length))), 0, runs);
+    fUndo.clear();
+    fRedo.clear();
+    fLastWasTyping = false;
+    Select(TextLength(), TextLength());
+}
+
+void BTextView::SetText(BFile* file, int32 offset, int32 length, const text_run_array* runs)
+{
+    std::string buffer;
+    if (file != nullptr && offset >= 0 && length > 0) {
+        buffer.resize(static_cast<size_t>(length));
+        ssize_t read = file->ReadAt(offset, buffer.data(), buffer.size());
+        buffer.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    }
+    SetText(buffer.data(), static_cast<int32>(buffer.size()), runs);
+}
+
+void BTextView::Insert(const char* text, const text_run_array* runs)
+{
+    Insert(text, text != nullptr ? static_cast<int32>(strlen(text)) : 0, runs);
+}
+
+void BTextView::Insert(const char* text, int32 length, const text_run_array* runs)
+{
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    Insert(start, text, length, runs);
+}
+
+void BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_array* runs)
+{
+    if (text == nullptr || length <= 0)
+        return;
+    InsertText(text, static_cast<int32>(strnlen(text, static_cast<size_t>(length))), offset, runs);
+}
+
+void BTextView::Delete()
+{
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    Delete(start, end);
+}
+
+void BTextView::Delete(int32 start, int32 finish)
+{
+    DeleteText(start, finish);
+}
+
+void BTextView::GetText(int32 offset, int32 length, char* buffer) const
+{
+    if (buffer == nullptr)
+        return;
+    offset = std::clamp(offset, 0, TextLength());
+    length = std::clamp(length, 0, TextLength() - offset);
+    memcpy(buffer, fText.data() + offset, static_cast<size_t>(length));
+    buffer[length] = '\0';
+}
+
+uchar BTextView::ByteAt(int32 offset) const
+{
+    if (offset < 0 || offset >= TextLength())
+        return 0;
+    return static_cast<uchar>(fText[static_cast<size_t>(offset)]);
+}
+
+void BTextView::TextChanged()
+{
+    fLinesValid = false;
+    if (fResizable)
+        ResizeToText();
+}
+
+void BTextView::ResizeToText()
+{
+    float widest = 0;
+    for (const LineInfo& line : Lines())
+        widest = std::max(widest, line.width);
+    float width = std::ceil(widest) + fTextRect.left + 1;
+    float delta = width - Bounds().Width();
+    if (delta == 0)
+        return;
+    fTextRect.right += delta;
+    ResizeBy(delta, 0);
+    if (fResizeView != nullptr)
+        fResizeView->ResizeBy(delta, 0);
+}
+
+// Editing by the user --------------------------------------------------------------------
+
+void BTextView::ReplaceSelection(const char* text, int32 length, bool typed)
+{
+    if (!fEditable)
+        return;
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    std::string piece(text, static_cast<size_t>(std::max(0, length)));
+    // Room left under the byte limit, cut back to a whole character.
+    int64 room = static_cast<int64>(fMaxBytes) - (TextLength() - (end - start));
+    if (room < static_cast<int64>(piece.size())) {
+        size_t keep = static_cast<size_t>(std::max<int64>(0, room));
+        while (keep > 0 && keep < piece.size() && IsContinuation(piece[keep]))
+            keep--;
+        piece.resize(keep);
+    }
+    if (piece.empty() && start == end)
+        return;
+    std::vector<Edit> group;
+    if (start != end) {
+        group.push_back({ false, start,
+            fText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)) });
+        DeleteText(start, end);
+    }
+    if (!piece.empty()) {
+        int32 before = TextLength();
+        InsertText(piece.c_str(), static_cast<int32>(piece.size()), start, nullptr);
+        int32 inserted = TextLength() - before;
+        group.push_back({ true, start,
+            fText.substr(static_cast<size_t>(start), static_cast<size_t>(std::max(0, inserted))) });
+        start += inserted;
+    }
+    Select(start, start);
+    ScrollToSelection();
+    PushUndo(std::move(group), typed);
+}
+
+void BTextView::DeleteRange(int32 start, int32 end)
+{
+    start = std::clamp(start, 0, TextLength());
+    end = std::clamp(end, start, TextLength());
+    if (start == end)
+        return;
+    std::vector<Edit> group { { false, start,
+        fText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)) } };
+    DeleteText(start, end);
+    Select(start, start);
+    ScrollToSelection();
+    PushUndo(std::move(group), false);
+}
+
+void BTextView::PushUndo(std::vector<Edit> group, bool typed)
+{
+    if (!fDoesUndo || group.empty())
+        return;
+    fRedo.clear();
+    // Typing in a row is undone as one piece.
+    if (typed && fLastWasTyping && !fUndo.empty() && group.size() == 1 && group[0].insert) {
+        Edit& last = fUndo.back().back();
+        if (last.insert && last.offset + static_cast<int32>(last.text.size()) == group[0].offset) {
+            last.text += group[0].text;
+            return;
+        }
+    }
+    fUndo.push_back(std::move(group));
+    fLastWasTyping = typed;
+}
+
+void BTextView::ApplyInverse(
+    std::vector<std::vector<Edit>>& from, std::vector<std::vector<Edit>>& to)
+{
+    if (from.empty() || !fEditable)
+        return;
+    std::vector<Edit> group = std::move(from.back());
+    from.pop_back();
+    std::vector<Edit> inverse;
+    int32 caret = 0;
+    for (auto edit = group.rbegin(); edit != group.rend(); ++edit) {
+        int32 length = static_cast<int32>(edit->text.size());
+        if (edit->insert) {
+            DeleteText(edit->offset, edit->offset + length);
+            caret = edit->offset;
+        } else {
+            InsertText(edit->text.c_str(), length, edit->offset, nullptr);
+            caret = edit->offset + length;
+        }
+        inverse.push_back({ !edit->insert, edit->offset, edit->text });
+    }
+    to.push_back(std::move(inverse));
+    fLastWasTyping = false;
+    Select(caret, caret);
+    ScrollToSelection();
+}
+
+void BTextView::Undo(BClipboard*)
+{
+    ApplyInverse(fUndo, fRedo);
+}
+
+void BTextView::Redo()
+{
+    ApplyInverse(fRedo, fUndo);
+}
+
+void BTextView::SetDoesUndo(bool undo)
+{
+    fDoesUndo = undo;
+    if (!undo) {
+        fUndo.clear();
+        fRedo.clear();
+    }
+}
+
+void BTextView::Cut(BClipboard* clipboard)
+{
+    if (!fEditable || fTypingHidden)
+        return;
+    Copy(clipboard);
+    ReplaceSelection("", 0, false);
+}
+
+void BTextView::Copy(BClipboard*)
+{
+    // Hidden text (a password) never leaves the view.
+    if (fTypingHidden)
+        return;
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    if (start == end)
+        return;
+    std::string selected
+        = fText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(selected.c_str(), static_cast<int>(selected.size())));
+}
+
+void BTextView::Paste(BClipboard*)
+{
+    if (!fEditable)
+        return;
+    QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+    text.replace("\r\n", "\n");
+    std::string filtered;
+    for (char byte : text) {
+        if (fDisallowed.count(static_cast<uchar>(byte)) == 0)
+            filtered += byte;
+    }
+    ReplaceSelection(filtered.c_str(), static_cast<int32>(filtered.size()), false);
+}
+
+void BTextView::Clear()
+{
+    ReplaceSelection("", 0, false);
+}
+
+// Selection ------------------------------------------------------------------------------
+
+void BTextView::Select(int32 startOffset, int32 endOffset)
+{
+    startOffset = std::clamp(startOffset, 0, TextLength());
+    endOffset = std::clamp(endOffset, startOffset, TextLength());
+    while (startOffset > 0 && IsContinuation(fText[static_cast<size_t>(startOffset)]))
+        startOffset--;
+    while (endOffset < TextLength() && IsContinuation(fText[static_cast<size_t>(endOffset)]))
+        endOffset++;
+    fSelectionStart = startOffset;
+    fSelectionEnd = endOffset;
+    if (KitTextEdit* native = Native()) {
+        QTextCursor cursor = native->textCursor();
+        cursor.setPosition(ToDisplay(startOffset));
+        cursor.setPosition(ToDisplay(endOffset), QTextCursor::KeepAnchor);
+        native->setTextCursor(cursor);
+    }
+}
+
+void BTextView::SelectAll()
+{
+    Select(0, TextLength());
+}
+
+void BTextView::GetSelection(int32* startOffset, int32* endOffset) const
+{
+    int32 start = fSelectionStart;
+    int32 end = fSelectionEnd;
+    if (KitTextEdit* native = Native()) {
+        QTextCursor cursor = native->textCursor();
+        start = FromDisplay(cursor.selectionStart());
+        end = FromDisplay(cursor.selectionEnd());
+    }
+    if (startOffset != nullptr)
+        *startOffset = start;
+    if (endOffset != nullptr)
+        *endOffset = end;
+}
+
+void BTextView::MoveCaret(uint32 key, uint32 modifiers)
+{
+    KitTextEdit* native = Native();
+    if (native == nullptr) {
+        int32 start = 0;
+        int32 end = 0;
+        GetSelection(&start, &end);
+        if (key == B_LEFT_ARROW)
+            Select(PreviousCharStart(start), PreviousCharStart(start));
+        else if (key == B_RIGHT_ARROW)
+            Select(NextCharEnd(end), NextCharEnd(end));
+        else if (key == B_HOME || key == B_UP_ARROW || key == B_PAGE_UP)
+            Select(0, 0);
+        else
+            Select(TextLength(), TextLength());
+        return;
+    }
+    int qtKey = Qt::Key_unknown;
+    switch (key) {
+    case B_LEFT_ARROW:
+        qtKey = Qt::Key_Left;
+        break;
+    case B_RIGHT_ARROW:
+        qtKey = Qt::Key_Right;
+        break;
+    case B_UP_ARROW:
+        qtKey = Qt::Key_Up;
+        break;
+    case B_DOWN_ARROW:
+        qtKey = Qt::Key_Down;
+        break;
+    case B_HOME:
+        qtKey = Qt::Key_Home;
+        break;
+    case B_END:
+        qtKey = Qt::Key_End;
+        break;
+    case B_PAGE_UP:
+        qtKey = Qt::Key_PageUp;
+        break;
+    case B_PAGE_DOWN:
+        qtKey = Qt::Key_PageDown;
+        break;
+    default:
+        return;
+    }
+    Qt::KeyboardModifiers qtModifiers;
+    if ((modifiers & B_SHIFT_KEY) != 0 && fSelectable)
+        qtModifiers |= Qt::ShiftModifier;
+    if ((modifiers & B_COMMAND_KEY) != 0)
+        qtModifiers |= Qt::ControlModifier;
+    QKeyEvent event(QEvent::KeyPress, qtKey, qtModifiers);
+    native->PassKey(&event);
+}
+
+void BTextView::ScrollToOffset(int32 offset)
+{
+    KitTextEdit* native = Native();
+    if (native == nullptr)
+        return;
+    QTextCursor saved = native->textCursor();
+    QTextCursor cursor(native->document());
+    cursor.setPosition(ToDisplay(std::clamp(offset, 0, TextLength())));
+    native->setTextCursor(cursor);
+    native->ensureCursorVisible();
+    native->setTextCursor(saved);
+}
+
+void BTextView::ScrollToSelection()
+{
+    if (KitTextEdit* native = Native())
+        native->ensureCursorVisible();
+}
+
+// Appearance -----------------------------------------------------------------------------
+
+void BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* color)
+{
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    SetFontAndColor(start, end, font, mode, color);
+}
+
+void BTextView::SetFontAndColor(
+    int32 startOffset, int32 endOffset, const BFont* font, uint32 mode, const rgb_color* color)
+{
+    KitTextEdit* native = Native();
+    if (fStylable && startOffset != endOffset && native != nullptr) {
+        // Styled text: the range alone changes, as the user sees it.
+        QTextCursor cursor(native->document());
+        cursor.setPosition(ToDisplay(startOffset));
+        cursor.setPosition(ToDisplay(endOffset), QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        if (font != nullptr) {
+            BFont current;
+            GetFont(&current);
+            current.CopyFrom(*font, mode);
+            format.setFont(kit_qfont(current));
+        }
+        if (color != nullptr)
+            format.setForeground(QColor(color->red, color->green, color->blue));
+        cursor.mergeCharFormat(format);
+        return;
+    }
+    // Plain text has one font and one colour throughout.
+    if (font != nullptr) {
+        BFont current;
+        GetFont(&current);
+        current.CopyFrom(*font, mode);
+        SetFont(&current);
+        fLinesValid = false;
+    }
+    if (color != nullptr)
+        fTextColor = *color;
+    SyncNative();
+    if (fResizable)
+        ResizeToText();
+}
+
+void BTextView::GetFontAndColor(int32, BFont* font, rgb_color* color) const
+{
+    if (font != nullptr)
+        GetFont(font);
+    if (color != nullptr)
+        *color = fTextColor;
+}
+
+void BTextView::GetFontAndColor(
+    BFont* font, uint32* sameProperties, rgb_color* color, bool* sameColor) const
+{
+    GetFontAndColor(0, font, color);
+    if (sameProperties != nullptr)
+        *sameProperties = B_FONT_ALL;
+    if (sameColor != nullptr)
+        *sameColor = true;
+}
+
+void BTextView::SetTextRect(BRect rect)
+{
+    fTextRect = rect;
+    fLinesValid = false;
+    SyncNative();
+}
+
+void BTextView::SetStylable(bool stylable)
+{
+    fStylable = stylable;
+}
+
+void BTextView::SetTabWidth(float width)
+{
+    fTabWidth = width;
+    fLinesValid = false;
+    SyncNative();
+}
+
+void BTextView::MakeSelectable(bool selectable)
+{
+    fSelectable = selectable;
+    if (!selectable)
+        Select(fSelectionEnd, fSelectionEnd);
+    SyncNative();
+}
+
+void BTextView::MakeEditable(bool editable)
+{
+    fEditable = editable;
+    SyncNative();
+}
+
+void BTextView::SetWordWrap(bool wrap)
+{
+    fWordWrap = wrap;
+    fLinesValid = false;
+    SyncNative();
+}
+
+void BTextView::SetMaxBytes(int32 max)
+{
+    fMaxBytes = std::max(0, max);
+    if (TextLength() > fMaxBytes) {
+        int32 cut = fMaxBytes;
+        while (cut > 0 && IsContinuation(fText[static_cast<size_t>(cut)]))
+            cut--;
+        DeleteText(cut, TextLength());
+    }
+}
+
+void BTextView::DisallowChar(uint32 character)
+{
+    fDisallowed.insert(character);
+}
+
+void BTextView::AllowChar(uint32 character)
+{
+    fDisallowed.erase(character);
+}
+
+void BTextView::SetAlignment(alignment flag)
+{
+    fAlignment = flag;
+    SyncNative();
+}
+
+void BTextView::MakeResizable(bool resize, BView* resizeView)
+{
+    fResizable = resize;
+    fResizeView = resize ? resizeView : nullptr;
+    if (resize)
+        ResizeToText();
+}
+
+void BTextView::HideTyping(bool enabled)
+{
+    if (enabled == fTypingHidden)
+        return;
+    int32 start = 0;
+    int32 end = 0;
+    GetSelection(&start, &end);
+    fTypingHidden = enabled;
+    if (KitTextEdit* native = Native()) {
+        QString display = QString::fromUtf8(fText.c_str());
+        if (enabled)
+            display = QString(display.toUcs4().size(), kBullet);
+        native->setPlainText(display);
+    }
+    fLinesValid = false;
+    Select(start, end);
+}
+
+// Lines --------------------------------------------------------------------------------
+
+float BTextView::WrapWidth() const
+{
+    return fWordWrap ? std::max(1.0f, fTextRect.Width()) : 1.0e7f;
+}
+
+const std::vector<BTextView::LineInfo>& BTextView::Lines() const
+{
+    BFont font;
+    GetFont(&font);
+    if (fLinesValid && fLinesWrapWidth == WrapWidth() && fLinesFont == font)
+        return fLines;
+    fLines.clear();
+    fLinesWrapWidth = WrapWidth();
+    fLinesFont = font;
+    QFont qtFont = kit_qfont(font);
+    QTextOption option;
+    option.setWrapMode(fWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTabStopDistance(fTabWidth);
+
+    size_t paragraphStart = 0;
+    while (true) {
+        size_t paragraphEnd = fText.find('\n', paragraphStart);
+        size_t stop = paragraphEnd == std::string::npos ? fText.size() : paragraphEnd;
+        std::string paragraph = fText.substr(paragraphStart, stop - paragraphStart);
+        QString text = QString::fromUtf8(paragraph.c_str(), static_cast<int>(paragraph.size()));
+        if (fTypingHidden)
+            text = QString(text.toUcs4().size(), kBullet);
+        int32 displayStart = ToDisplay(static_cast<int32>(paragraphStart));
+        QTextLayout layout(text, qtFont);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        size_t before = fLines.size();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(fLinesWrapWidth);
+            int32 lineStart = FromDisplay(displayStart + line.textStart());
+            int32 lineEnd = FromDisplay(displayStart + line.textStart() + line.textLength());
+            fLines.push_back({ lineStart, lineEnd, static_cast<float>(line.naturalTextWidth()) });
+        }
+        layout.endLayout();
+        if (fLines.size() == before)
+            fLines.push_back({ static_cast<int32>(paragraphStart), static_cast<int32>(stop), 0 });
+        if (paragraphEnd == std::string::npos)
+            break;
+        paragraphStart = paragraphEnd + 1;
+    }
+    fLinesValid = true;
+    return fLines;
+}
+
+int32 BTextView::CountLines() const
+{
+    return static_cast<int32>(Lines().size());
+}
+
+int32 BTextView::LineAt(int32 offset) const
+{
+    const std::vector<LineInfo>& lines = Lines();
+    int32 result = 0;
+    for (size_t index = 0; index < lines.size(); index++) {
+        if (lines[index].start <= offset)
+            result = static_cast<int32>(index);
+    }
+    return result;
+}
+
+int32 BTextView::CurrentLine() const
+{
+    int32 start = 0;
+    GetSelection(&start, nullptr);
+    return LineAt(start);
+}
+
+float BTextView::LineWidth(int32 lineNumber) const
+{
+    const std::vector<LineInfo>& lines = Lines();
+    if (lineNumber < 0 || lineNumber >= static_cast<int32>(lines.size()))
+        return 0;
+    return lines[static_cast<size_t>(lineNumber)].width;
+}
+
+float BTextView::LineHeight(int32) const
+{
+    font_height height;
+    GetFontHeight(&height);
+    return std::ceil(height.ascent + height.descent + height.leading);
+}
+
+float BTextView::TextHeight(int32 startLine, int32 endLine) const
+{
+    int32 count = CountLines();
+    startLine = std::clamp(startLine, 0, count - 1);
+    endLine = std::clamp(endLine, startLine, count - 1);
+    return static_cast<float>(endLine - startLine + 1) * LineHeight();
+}
+
+// Offsets --------------------------------------------------------------------------------
+
+int32 BTextView::ToDisplay(int32 byteOffset) const
+{
+    int32 units = 0;
+    size_t index = 0;
+    size_t stop = static_cast<size_t>(std::clamp(byteOffset, 0, TextLength()));
+    while (index < stop) {
+        uchar lead = static_cast<uchar>(fText[index]);
+        size_t length = lead < 0x80 ? 1
+            : lead >= 0xf0          ? 4
+            : lead >= 0xe0          ? 3
+            : lead >= 0xc0          ? 2
+                                    : 1;
+        units += (!fTypingHidden && length == 4) ? 2 : 1;
+        index += length;
+    }
+    return units;
+}
+
+int32 BTextView::FromDisplay(int32 position) const
+{
+    int32 units = 0;
+    size_t index = 0;
+    while (index < fText.size() && units < position) {
+        uchar lead = static_cast<uchar>(fText[index]);
+        size_t length = lead < 0x80 ? 1
+            : lead >= 0xf0          ? 4
+            : lead >= 0xe0          ? 3
+            : lead >= 0xc0          ? 2
+                                    : 1;
+        units += (!fTypingHidden && length == 4) ? 2 : 1;
+        index += length;
+    }
+    return static_cast<int32>(std::min(index, fText.size()));
+}
+
+int32 BTextView::PreviousCharStart(int32 offset) const
+{
+    if (offset <= 0)
+        return 0;
+    offset--;
+    while (offset > 0 && IsContinuation(fText[static_cast<size_t>(offset)]))
+        offset--;
+    return offset;
+}
+
+int32 BTextView::NextCharEnd(int32 offset) const
+{
+    if (offset >= TextLength())
+        return TextLength();
+    offset++;
+    while (offset < TextLength() && IsContinuation(fText[static_cast<size_t>(offset)]))
+        offset++;
+    return offset;
+}
