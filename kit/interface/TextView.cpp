@@ -59,6 +59,9 @@ public:
         setAttribute(Qt::WA_InputMethodEnabled, true);
     }
 
+    // The view is going away; the widget follows it shortly and must not call back.
+    void Detach() { fView = nullptr; }
+
     // Runs a cursor key through the widget's own handling (selection, word moves).
     void PassKey(QKeyEvent* event) { QPlainTextEdit::keyPressEvent(event); }
 
@@ -196,7 +199,11 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont*
     Init(textRect, initialFont, initialColor);
 }
 
-BTextView::~BTextView() = default;
+BTextView::~BTextView()
+{
+    if (KitTextEdit* native = Native())
+        native->Detach();
+}
 
 void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
 {
