@@ -1,5 +1,5 @@
-// app_info: what the kit knows about a running application. The roster itself (finding
-// and launching other programs) is not part of this header yet.
+// app_info: what the kit knows about a running application; BRoster: how a program starts
+// others. Finding running programs and messaging them is not part of this header yet.
 #pragma once
 
 #include <Entry.h>
@@ -24,3 +24,20 @@ struct app_info {
     entry_ref ref;
     char signature[B_MIME_TYPE_LENGTH] = {};
 };
+
+// BRoster: starts other programs for a program. Holds no state; be_roster is the kit's.
+class BRoster {
+public:
+    // Opens args[0] (an address such as "http://..." or "mailto:...", or a file's path)
+    // with the desktop's preferred application for it, through xdg-open run without a
+    // shell, so the argument reaches it as one word whatever it holds. The desktop picks
+    // the program from the argument; mimeType only says what kind the caller expects.
+    // Returns B_OK once the handler has started (or has finished well),
+    // B_LAUNCH_FAILED_APP_NOT_FOUND when xdg-open cannot be run,
+    // B_LAUNCH_FAILED_NO_PREFERRED_APP when it reports a failure, and B_BAD_VALUE without
+    // an argument. Only the first argument is used; appTeam, when given, is set to -1:
+    // the handler's process is the desktop's business.
+    status_t Launch(const char* mimeType, int argc, char** args, team_id* appTeam = nullptr) const;
+};
+
+extern const BRoster* be_roster;
