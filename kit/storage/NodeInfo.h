@@ -3,7 +3,14 @@
 
 #include <StorageDefs.h>
 
+class BBitmap;
 class BNode;
+
+// Icon sizes, in pixels a side, as the file manager shows them.
+enum icon_size {
+    B_LARGE_ICON = 32,
+    B_MINI_ICON = 16,
+};
 
 // The type is the node's "user.mime_type" attribute, plain text as the desktop's shared
 // MIME database expects; a node without one gets a guess from its content and name.
@@ -21,8 +28,11 @@ public:
     // Stores `type`; null removes the stored type.
     status_t SetType(const char* type);
 
-    // FIXME: icons (GetTrackerIcon) come from the desktop's icon theme and belong with the
-    // interface kit's bitmaps; they are not provided here.
+    // The node's icon as the file manager shows it, drawn into icon, a bitmap of which
+    // by which pixels: the program's own compiled-in icon for its executable, else the
+    // desktop theme's icon for the node's type, else a plain document. Defined with the
+    // interface kit's bitmaps (kit/interface/TrackerIcon.cpp, in kit_ui).
+    status_t GetTrackerIcon(BBitmap* icon, icon_size which = B_LARGE_ICON) const;
 
     BNodeInfo(const BNodeInfo&) = delete;
     BNodeInfo& operator=(const BNodeInfo&) = delete;
