@@ -132,7 +132,10 @@ void BMenuBar::Draw(BRect updateRect)
 
         rgb_color text = enabled ? ui_color(B_MENU_ITEM_TEXT_COLOR)
                                  : tint_color(background, B_DISABLED_LABEL_TINT);
-        float arrowRight = bounds.right - 5;
+        // A button too narrow for a label still shows its arrow, centred.
+        float arrowRight = bounds.Width() > MenuSession::kFieldArrow
+            ? bounds.right - 5
+            : std::floor(bounds.left + (bounds.Width() + 1) / 2 + 3);
         float middle = std::floor(bounds.top + (bounds.Height() + 1) / 2);
         SetHighColor(text);
         FillTriangle(BPoint(arrowRight - 6, middle - 2), BPoint(arrowRight, middle - 2),
