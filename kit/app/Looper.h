@@ -84,6 +84,12 @@ private:
 
     status_t PostCopy(const BMessage& message, BHandler* handler, const BMessenger* replyTo);
 
+    // Kit-private access to a message's delivery bookkeeping.
+    static std::shared_ptr<void>& ReplyChannelOf(BMessage* message);
+    static void MarkDelivered(BMessage* message);
+    static void SetReplyAddress(BMessage* message, const BMessenger& replyTo);
+    static void MarkDropped(BMessage* message);
+
     std::vector<BHandler*> fHandlers;
     BHandler* fPreferred = nullptr;
     std::shared_ptr<LooperQueue> fQueue;

@@ -62,6 +62,6 @@ public:
 
 private:
     int32 fLooperToken = -1;
-    // -1: the looper's preferred handler.
-    int32 fHandlerToken = -1;
+    // B_PREFERRED_TOKEN: the looper's preferred handler.
+    int32 fHandlerToken = -2;
 };

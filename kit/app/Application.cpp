@@ -1,0 +1,326 @@
+// BApplication: the main looper; owns the Qt application object when it made it.
+
+#include <Application.h>
+
+#include <Entry.h>
+#include <KitWait.h>
+#include <Message.h>
+#include <Resources.h>
+#include <Roster.h>
+#include <Window.h>
+
+#include "LooperPrivate.h"
+#include "WindowPrivate.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace kit_private;
+
+BApplication* be_app = nullptr;
+BMessenger be_app_messenger;
+
+namespace {
+
+// The program's arguments, read back from the kernel so that BApplication needs none; Qt
+// keeps pointers into them for the life of the application object.
+struct ProgramArguments {
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    int count = 0;
+
+    ProgramArguments()
+    {
+        std::ifstream file("/proc/self/cmdline", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\0', start);
+            if (end == std::string::npos)
+                end = all.size();
+            strings.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        if (strings.empty())
+            strings.emplace_back("kit");
+        for (auto& string : strings)
+            pointers.push_back(string.data());
+        pointers.push_back(nullptr);
+        count = static_cast<int>(strings.size());
+    }
+};
+
+ProgramArguments& Arguments()
+{
+    static ProgramArguments* arguments = new ProgramArguments;
+    return *arguments;
+}
+
+std::unique_ptr<QApplication> sOwnedApplication;
+std::unique_ptr<QTimer> sPulseTimer;
+
+} // namespace
+
+BApplication::BApplication(const char* signature)
+    : BLooper("application")
+{
+    Init(signature, nullptr);
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+    : BLooper("application")
+{
+    Init(signature, error);
+}
+
+void BApplication::Init(const char* signature, status_t* error)
+{
+    fSignature = signature != nullptr ? signature : "";
+    if (QCoreApplication::instance() == nullptr) {
+        ProgramArguments& arguments = Arguments();
+        fArgc = arguments.count;
+        sOwnedApplication = std::make_unique<QApplication>(fArgc, arguments.pointers.data());
+        fOwnsQtApplication = true;
+    }
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+    EnsureDispatcher();
+    GuiThread();
+
+    fInitStatus = B_OK;
+    if (strncasecmp(fSignature.c_str(), "application/", 12) != 0)
+        fInitStatus = B_BAD_VALUE;
+    else if (be_app != nullptr)
+        fInitStatus = B_ALREADY_RUNNING;
+    if (be_app == nullptr) {
+        be_app = this;
+        be_app_messenger = BMessenger(nullptr, this);
+    }
+    if (error != nullptr)
+        *error = fInitStatus;
+}
+
+BApplication::~BApplication()
+{
+    // Windows still open go with the application, as they would with its team.
+    while (CountWindows() > 0) {
+        BWindow* window = WindowAt(CountWindows() - 1);
+        window->Lock();
+        window->Quit();
+    }
+    sPulseTimer.reset();
+    if (be_app == this) {
+        be_app = nullptr;
+        be_app_messenger = BMessenger();
+    }
+    if (fOwnsQtApplication) {
+        // Loopers must not outlive the queues' dispatcher, which dies with the Qt object.
+        DropQueued(*Queue());
+        sOwnedApplication.reset();
+    }
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    if (handler != this) {
+        BLooper::DispatchMessage(message, handler);
+        return;
+    }
+    switch (message->what) {
+    case B_READY_TO_RUN:
+        if (!fReadyToRunDone) {
+            fReadyToRunDone = true;
+            ReadyToRun();
+        }
+        break;
+    case B_ARGV_RECEIVED: {
+        int32 argc = 0;
+        if (message->FindInt32("argc", &argc) != B_OK)
+            break;
+        std::vector<char*> argv;
+        for (int32 index = 0; index < argc; index++) {
+            const char* argument = nullptr;
+            if (message->FindString("argv", index, &argument) != B_OK)
+                break;
+            argv.push_back(const_cast<char*>(argument));
+        }
+        argv.push_back(nullptr);
+        ArgvReceived(static_cast<int32>(argv.size() - 1), argv.data());
+        break;
+    }
+    case B_REFS_RECEIVED:
+        RefsReceived(message);
+        break;
+    case B_ABOUT_REQUESTED:
+        AboutRequested();
+        break;
+    case B_PULSE:
+        Pulse();
+        break;
+    case B_APP_ACTIVATED: {
+        bool active = false;
+        message->FindBool("active", &active);
+        AppActivated(active);
+        break;
+    }
+    default:
+        BLooper::DispatchMessage(message, handler);
+        break;
+    }
+}
+
+bool BApplication::QuitRequested()
+{
+    // Each window is asked in turn; the first that refuses stops the quit.
+    std::vector<BWindow*> windows = kit_private::AllWindows();
+    for (BWindow* window : windows) {
+        if (!kit_private::WindowExists(window))
+            continue;
+        window->Lock();
+        if (!window->QuitRequested()) {
+            window->Unlock();
+            return false;
+        }
+        window->Quit();
+    }
+    return true;
+}
+
+void BApplication::Quit()
+{
+    if (!kit_is_gui_thread()) {
+        kit_run_on_gui_thread([this] { Quit(); });
+        return;
+    }
+    fQuitting = true;
+    if (fEventLoop != nullptr)
+        static_cast<QEventLoop*>(fEventLoop)->exit(0);
+}
+
+thread_id BApplication::Run()
+{
+    BMessage argvMessage(B_ARGV_RECEIVED);
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1) {
+        argvMessage.AddInt32("argc", static_cast<int32>(arguments.size()));
+        for (const QString& argument : arguments)
+            argvMessage.AddString("argv", argument.toUtf8().constData());
+        PostMessage(&argvMessage);
+    }
+    PostMessage(B_READY_TO_RUN);
+    BLooper::Run();
+
+    QEventLoop loop;
+    fEventLoop = &loop;
+    if (!fQuitting)
+        loop.exec();
+    fEventLoop = nullptr;
+    fQuitting = false;
+    return GuiThread();
+}
+
+void BApplication::ReadyToRun()
+{
+}
+
+void BApplication::ArgvReceived(int32, char**)
+{
+}
+
+void BApplication::RefsReceived(BMessage*)
+{
+}
+
+void BApplication::AboutRequested()
+{
+}
+
+void BApplication::Pulse()
+{
+}
+
+void BApplication::AppActivated(bool)
+{
+}
+
+void BApplication::SetPulseRate(bigtime_t rate)
+{
+    fPulseRate = rate;
+    if (rate <= 0) {
+        sPulseTimer.reset();
+        return;
+    }
+    if (!sPulseTimer) {
+        sPulseTimer = std::make_unique<QTimer>();
+        QObject::connect(sPulseTimer.get(), &QTimer::timeout, [this] {
+            if (!IsMessageWaiting())
+                PostMessage(B_PULSE);
+        });
+    }
+    sPulseTimer->start(static_cast<int>(std::max<bigtime_t>(1, rate / 1000)));
+}
+
+int32 BApplication::CountWindows() const
+{
+    return static_cast<int32>(kit_private::AllWindows().size());
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+    std::vector<BWindow*> windows = kit_private::AllWindows();
+    if (index < 0 || index >= static_cast<int32>(windows.size()))
+        return nullptr;
+    return windows[static_cast<size_t>(index)];
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+    if (info == nullptr)
+        return B_BAD_VALUE;
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length < 0)
+        return B_ERROR;
+    path[length] = '\0';
+    info->thread = GuiThread();
+    info->team = static_cast<team_id>(getpid());
+    info->port = Queue()->token;
+    info->flags = B_SINGLE_LAUNCH;
+    strncpy(info->signature, fSignature.c_str(), sizeof(info->signature) - 1);
+    info->signature[sizeof(info->signature) - 1] = '\0';
+    return get_ref_for_path(path, &info->ref);
+}
+
+BResources* BApplication::AppResources()
+{
+    return kit_program_resources();
+}
+
+void BApplication::ShowCursor()
+{
+    if (fCursorHidden)
+        QGuiApplication::restoreOverrideCursor();
+    fCursorHidden = false;
+}
+
+void BApplication::HideCursor()
+{
+    if (!fCursorHidden)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    fCursorHidden = true;
+}

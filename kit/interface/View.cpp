@@ -1,0 +1,1391 @@
+// BView: the view tree, geometry, input hooks and drawing.
+
+#include <View.h>
+
+#include <Bitmap.h>
+#include <Message.h>
+#include <Picture.h>
+#include <Window.h>
+
+#include "LooperPrivate.h"
+#include "ViewPrivate.h"
+#include "WindowPrivate.h"
+
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace kit_private;
+
+const rgb_color B_TRANSPARENT_VIEW_COLOR = { 0x77, 0x74, 0x77, 0x00 };
+
+namespace {
+
+int Round(float value)
+{
+    return static_cast<int>(std::floor(value + 0.5f));
+}
+
+// The pixels of a one-pixel line from a to b, both ends included.
+QPolygon LinePixels(BPoint a, BPoint b)
+{
+    int x0 = Round(a.x), y0 = Round(a.y), x1 = Round(b.x), y1 = Round(b.y);
+    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    QPolygon pixels;
+    while (true) {
+        pixels << QPoint(x0, y0);
+        if (x0 == x1 && y0 == y1)
+            break;
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+    return pixels;
+}
+
+void DrawLine(QPainter& painter, const QColor& color, BPoint a, BPoint b, float penSize)
+{
+    if (penSize <= 1.0f) {
+        painter.setPen(QPen(color, 0));
+        painter.drawPoints(LinePixels(a, b));
+        return;
+    }
+    QPen pen(color, penSize);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
+}
+
+// The rectangle of pixels a kit rectangle covers, as float coordinates for fills.
+QRectF FillArea(BRect rect)
+{
+    return QRectF(std::floor(rect.left + 0.5f), std::floor(rect.top + 0.5f),
+        std::floor(rect.right + 0.5f) - std::floor(rect.left + 0.5f) + 1,
+        std::floor(rect.bottom + 0.5f) - std::floor(rect.top + 0.5f) + 1);
+}
+
+// The outline of the rectangle's outermost pixels, for a pen of size 1.
+QRectF StrokeArea(BRect rect)
+{
+    QRectF area = FillArea(rect);
+    return area.adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+int Luminance(QRgb pixel)
+{
+    return qRed(pixel) * 299 + qGreen(pixel) * 587 + qBlue(pixel) * 114;
+}
+
+QRgb Mix(QRgb destination, QRgb target, int alpha)
+{
+    auto channel = [alpha](int d, int t) { return d + ((t - d) * alpha + 127) / 255; };
+    return qRgb(channel(qRed(destination), qRed(target)),
+        channel(qGreen(destination), qGreen(target)), channel(qBlue(destination), qBlue(target)));
+}
+
+QColor ToQColor(rgb_color color, int alpha)
+{
+    return QColor(color.red, color.green, color.blue, alpha);
+}
+
+} // namespace
+
+// Drawing ------------------------------------------------------------------------------
+
+bool ViewPrivate::Record(PictureOperation operation)
+{
+    if (recording == nullptr)
+        return false;
+    recording->Data()->operations.push_back(std::move(operation));
+    return true;
+}
+
+void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage)
+{
+    BWindow* window = view->Window();
+    if (window == nullptr || view->IsHidden())
+        return;
+    WindowPrivate* windowPrivate = window->Private();
+    windowPrivate->EnsureBacking();
+    QRegion clip(VisibleWindowRect(view));
+    clip &= QRegion(windowPrivate->backing.rect());
+    if (inPaint)
+        clip &= paintClip;
+    if (clip.isEmpty())
+        return;
+
+    drawing_mode mode = view->DrawingMode();
+    rgb_color high = view->HighColor();
+    rgb_color low = view->LowColor();
+    source_alpha sourceAlpha;
+    alpha_function alphaFunction;
+    view->GetBlendingMode(&sourceAlpha, &alphaFunction);
+    rgb_color source = mode == B_OP_ERASE ? low : high;
+    int alpha = 255;
+    if (mode == B_OP_ALPHA)
+        alpha = sourceAlpha == B_CONSTANT_ALPHA ? high.alpha : source.alpha;
+
+    QRect box = clip.boundingRect();
+    QImage layer(box.size(), QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        QPoint offset = ViewToWindowOffset(view) - box.topLeft();
+        painter.translate(offset);
+        BPoint origin = view->Origin();
+        painter.translate(origin.x, origin.y);
+        if (isImage && mode == B_OP_ALPHA && sourceAlpha == B_CONSTANT_ALPHA)
+            painter.setOpacity(high.alpha / 255.0);
+        paint(painter, ToQColor(source, isImage ? 255 : alpha));
+    }
+
+    QImage& target = windowPrivate->backing;
+    for (const QRect& part : clip) {
+        for (int y = part.top(); y <= part.bottom(); y++) {
+            auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
+            const auto* layerRow
+                = reinterpret_cast<const QRgb*>(layer.constScanLine(y - box.top()));
+            for (int x = part.left(); x <= part.right(); x++) {
+                QRgb drawn = layerRow[x - box.left()];
+                int weight = qAlpha(drawn);
+                if (weight == 0)
+                    continue;
+                QRgb& pixel = row[x];
+                switch (mode) {
+                case B_OP_BLEND:
+                    pixel = Mix(pixel,
+                        qRgb((qRed(pixel) + qRed(drawn)) / 2, (qGreen(pixel) + qGreen(drawn)) / 2,
+                            (qBlue(pixel) + qBlue(drawn)) / 2),
+                        weight);
+                    break;
+                case B_OP_MIN:
+                    if (Luminance(drawn) < Luminance(pixel))
+                        pixel = Mix(pixel, drawn, weight);
+                    break;
+                case B_OP_MAX:
+                    if (Luminance(drawn) > Luminance(pixel))
+                        pixel = Mix(pixel, drawn, weight);
+                    break;
+                case B_OP_ADD:
+                    pixel = Mix(pixel,
+                        qRgb(std::min(255, qRed(pixel) + qRed(drawn)),
+                            std::min(255, qGreen(pixel) + qGreen(drawn)),
+                            std::min(255, qBlue(pixel) + qBlue(drawn))),
+                        weight);
+                    break;
+                case B_OP_SUBTRACT:
+                    pixel = Mix(pixel,
+                        qRgb(std::max(0, qRed(pixel) - qRed(drawn)),
+                            std::max(0, qGreen(pixel) - qGreen(drawn)),
+                            std::max(0, qBlue(pixel) - qBlue(drawn))),
+                        weight);
+                    break;
+                case B_OP_INVERT:
+                    pixel = Mix(pixel,
+                        qRgb(255 - qRed(pixel), 255 - qGreen(pixel), 255 - qBlue(pixel)), weight);
+                    break;
+                case B_OP_SELECT: {
+                    QRgb highPixel = qRgb(high.red, high.green, high.blue);
+                    QRgb lowPixel = qRgb(low.red, low.green, low.blue);
+                    if ((pixel & 0xffffff) == (highPixel & 0xffffff))
+                        pixel = lowPixel;
+                    else if ((pixel & 0xffffff) == (lowPixel & 0xffffff))
+                        pixel = highPixel;
+                    break;
+                }
+                default:
+                    pixel = Mix(pixel, drawn, weight);
+                    break;
+                }
+                pixel |= 0xff000000u;
+            }
+        }
+    }
+    if (!inPaint && windowPrivate->widget != nullptr)
+        windowPrivate->widget->update(box);
+}
+
+void ViewPrivate::RenderImage(const QImage& image, BRect source, BRect destination)
+{
+    drawing_mode mode = view->DrawingMode();
+    QImage prepared = image.convertToFormat(QImage::Format_ARGB32);
+    if (mode != B_OP_ALPHA) {
+        // Only B_OP_ALPHA blends with the pixels' alpha; the other modes treat a pixel as
+        // either there or transparent, and B_OP_COPY copies even transparent ones.
+        for (int y = 0; y < prepared.height(); y++) {
+            auto* row = reinterpret_cast<QRgb*>(prepared.scanLine(y));
+            for (int x = 0; x < prepared.width(); x++) {
+                int alpha = (mode == B_OP_COPY || qAlpha(row[x]) != 0) ? 255 : 0;
+                row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), alpha);
+            }
+        }
+    }
+    QRectF from = FillArea(source);
+    QRectF to = FillArea(destination);
+    Render(
+        [&](QPainter& painter, const QColor&) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(to, prepared, from);
+        },
+        true);
+}
+
+void ViewPrivate::SetNativeWidget(QWidget* widget)
+{
+    if (native != nullptr && native != widget)
+        delete native.data();
+    native = widget;
+    SyncNative();
+}
+
+void ViewPrivate::SyncNative()
+{
+    if (native == nullptr)
+        return;
+    BWindow* window = view->Window();
+    if (window == nullptr || window->Private()->widget == nullptr) {
+        native->hide();
+        return;
+    }
+    if (native->parentWidget() != window->Private()->widget)
+        native->setParent(window->Private()->widget);
+    QRect frame = PixelRect(view->Bounds()).translated(ViewToWindowOffset(view));
+    native->setGeometry(frame);
+    native->setVisible(!view->IsHidden());
+}
+
+// The tree ---------------------------------------------------------------------------
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BHandler(name)
+    , fFrame(frame)
+    , fResizingMode(resizingMode)
+    , fFlags(flags)
+    , fFont(*be_plain_font)
+    , fPrivate(std::make_unique<ViewPrivate>(this))
+{
+}
+
+BView::~BView()
+{
+    if (fParent != nullptr)
+        fParent->RemoveChild(this);
+    else if (fWindow != nullptr)
+        DetachFrom();
+    std::vector<BView*> children;
+    children.swap(fChildren);
+    for (BView* child : children) {
+        child->fParent = nullptr;
+        delete child;
+    }
+    if (fPrivate->native != nullptr)
+        delete fPrivate->native.data();
+}
+
+void BView::MessageReceived(BMessage* message)
+{
+    BHandler::MessageReceived(message);
+}
+
+void BView::AttachedToWindow()
+{
+}
+
+void BView::AllAttached()
+{
+}
+
+void BView::DetachedFromWindow()
+{
+}
+
+void BView::AllDetached()
+{
+}
+
+void BView::Draw(BRect)
+{
+}
+
+void BView::DrawAfterChildren(BRect)
+{
+}
+
+void BView::MouseDown(BPoint)
+{
+}
+
+void BView::MouseUp(BPoint)
+{
+}
+
+void BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+
+void BView::KeyDown(const char*, int32)
+{
+}
+
+void BView::KeyUp(const char*, int32)
+{
+}
+
+void BView::Pulse()
+{
+}
+
+void BView::FrameMoved(BPoint)
+{
+}
+
+void BView::FrameResized(float, float)
+{
+}
+
+void BView::WindowActivated(bool)
+{
+}
+
+void BView::MakeFocus(bool focus)
+{
+    if (fWindow == nullptr)
+        return;
+    if (focus)
+        fWindow->SetFocus(this);
+    else if (fWindow->CurrentFocus() == this)
+        fWindow->SetFocus(nullptr);
+}
+
+void BView::SetFlags(uint32 flags)
+{
+    fFlags = flags;
+    if (fWindow != nullptr && (flags & B_PULSE_NEEDED) != 0)
+        fWindow->Private()->StartPulse();
+}
+
+void BView::SetResizingMode(uint32 mode)
+{
+    fResizingMode = mode;
+}
+
+void BView::Show()
+{
+    if (--fHideLevel == 0)
+        Invalidate();
+    fPrivate->SyncNative();
+}
+
+void BView::Hide()
+{
+    if (fHideLevel++ == 0 && fWindow != nullptr) {
+        QRect area = VisibleWindowRect(this);
+        fWindow->Private()->Invalidate(area);
+    }
+    fPrivate->SyncNative();
+}
+
+void BView::GetPreferredSize(float* width, float* height)
+{
+    if (width != nullptr)
+        *width = fFrame.Width();
+    if (height != nullptr)
+        *height = fFrame.Height();
+}
+
+void BView::ResizeToPreferred()
+{
+    float width, height;
+    GetPreferredSize(&width, &height);
+    ResizeTo(width, height);
+}
+
+void BView::TargetedByScrollView(BScrollView*)
+{
+}
+
+void BView::ScrollTo(BPoint where)
+{
+    fPrivate->scroll = where;
+    Invalidate();
+}
+
+void BView::AddChild(BView* child, BView* before)
+{
+    if (child == nullptr || child->fParent != nullptr || child->fWindow != nullptr)
+        return;
+    auto position = std::find(fChildren.begin(), fChildren.end(), before);
+    fChildren.insert(position, child);
+    child->fParent = this;
+    if (fWindow != nullptr) {
+        child->AttachTo(fWindow);
+        child->Invalidate();
+    }
+}
+
+bool BView::RemoveChild(BView* child)
+{
+    auto found = std::find(fChildren.begin(), fChildren.end(), child);
+    if (child == nullptr || found == fChildren.end())
+        return false;
+    if (fWindow != nullptr) {
+        fWindow->Private()->Invalidate(VisibleWindowRect(child));
+        child->DetachFrom();
+    }
+    fChildren.erase(found);
+    child->fParent = nullptr;
+    return true;
+}
+
+bool BView::RemoveSelf()
+{
+    if (fParent == nullptr)
+        return false;
+    return fParent->RemoveChild(this);
+}
+
+int32 BView::CountChildren() const
+{
+    return static_cast<int32>(fChildren.size());
+}
+
+BView* BView::ChildAt(int32 index) const
+{
+    if (index < 0 || index >= CountChildren())
+        return nullptr;
+    return fChildren[static_cast<size_t>(index)];
+}
+
+BView* BView::NextSibling() const
+{
+    if (fParent == nullptr)
+        return nullptr;
+    int32 index
+        = static_cast<int32>(std::find(fParent->fChildren.begin(), fParent->fChildren.end(), this)
+            - fParent->fChildren.begin());
+    return fParent->ChildAt(index + 1);
+}
+
+BView* BView::PreviousSibling() const
+{
+    if (fParent == nullptr)
+        return nullptr;
+    int32 index
+        = static_cast<int32>(std::find(fParent->fChildren.begin(), fParent->fChildren.end(), this)
+            - fParent->fChildren.begin());
+    return fParent->ChildAt(index - 1);
+}
+
+BView* BView::FindView(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (BView* child : fChildren) {
+        if (strcmp(child->Name(), name) == 0)
+            return child;
+        if (BView* found = child->FindView(name))
+            return found;
+    }
+    return nullptr;
+}
+
+void BView::AttachTo(BWindow* window)
+{
+    fWindow = window;
+    window->AddHandler(this);
+    if ((fFlags & B_PULSE_NEEDED) != 0)
+        window->Private()->StartPulse();
+    AttachedToWindow();
+    for (BView* child : fChildren)
+        child->AttachTo(window);
+    fPrivate->SyncNative();
+    AllAttached();
+}
+
+void BView::DetachFrom()
+{
+    if (fWindow == nullptr)
+        return;
+    for (BView* child : fChildren)
+        child->DetachFrom();
+    DetachedFromWindow();
+    AllDetached();
+    fWindow->ViewDetached(this);
+    fWindow->RemoveHandler(this);
+    fWindow = nullptr;
+    if (fPrivate->native != nullptr)
+        fPrivate->native->hide();
+}
+
+// Geometry ---------------------------------------------------------------------------
+
+BRect BView::Bounds() const
+{
+    BPoint scroll = fPrivate->scroll;
+    return BRect(scroll.x, scroll.y, scroll.x + fFrame.Width(), scroll.y + fFrame.Height());
+}
+
+BRect BView::Frame() const
+{
+    return fFrame;
+}
+
+bool BView::IsHidden() const
+{
+    if (fHideLevel > 0)
+        return true;
+    if (fParent != nullptr)
+        return fParent->IsHidden();
+    return fWindow != nullptr && fWindow->IsHidden();
+}
+
+bool BView::IsFocus() const
+{
+    return fWindow != nullptr && fWindow->CurrentFocus() == this;
+}
+
+void BView::MoveTo(BPoint where)
+{
+    MoveTo(where.x, where.y);
+}
+
+void BView::MoveTo(float x, float y)
+{
+    MoveBy(x - fFrame.left, y - fFrame.top);
+}
+
+void BView::MoveBy(float dx, float dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    if (fWindow != nullptr)
+        fWindow->Private()->Invalidate(VisibleWindowRect(this));
+    fFrame.OffsetBy(dx, dy);
+    if (fWindow != nullptr) {
+        Invalidate();
+        if ((fFlags & B_FRAME_EVENTS) != 0)
+            FrameMoved(fFrame.LeftTop());
+    }
+    fPrivate->SyncNative();
+    for (BView* child : fChildren)
+        child->fPrivate->SyncNative();
+}
+
+void BView::ResizeTo(float width, float height)
+{
+    ResizeBy(width - fFrame.Width(), height - fFrame.Height());
+}
+
+void BView::ResizeBy(float dx, float dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    if (fWindow != nullptr)
+        fWindow->Private()->Invalidate(VisibleWindowRect(this));
+    fFrame.right += dx;
+    fFrame.bottom += dy;
+    for (BView* child : fChildren)
+        child->ParentResized(dx, dy);
+    if (fWindow != nullptr) {
+        Invalidate();
+        if ((fFlags & B_FRAME_EVENTS) != 0)
+            FrameResized(fFrame.Width(), fFrame.Height());
+    }
+    fPrivate->SyncNative();
+}
+
+void BView::ParentResized(float dx, float dy)
+{
+    // Each edge follows the parent's left (or top) edge, its right (or bottom) edge, or
+    // its centre.
+    auto move = [](uint32 follow, float delta) {
+        switch (follow) {
+        case kResizeFollowRight:
+            return delta;
+        case kResizeFollowHCenter:
+            return delta / 2;
+        default:
+            return 0.0f;
+        }
+    };
+    uint32 mode = fResizingMode;
+    float left = move((mode >> 8) & 0xf, dx);
+    float top = move((mode >> 12) & 0xf, dy);
+    float right = move(mode & 0xf, dx);
+    float bottom = move((mode >> 4) & 0xf, dy);
+    if (left != 0 || top != 0)
+        MoveBy(left, top);
+    float growX = right - left;
+    float growY = bottom - top;
+    if (growX != 0 || growY != 0)
+        ResizeBy(growX, growY);
+}
+
+void BView::ScrollTo(float x, float y)
+{
+    ScrollTo(BPoint(x, y));
+}
+
+void BView::ScrollBy(float dx, float dy)
+{
+    ScrollTo(BPoint(fPrivate->scroll.x + dx, fPrivate->scroll.y + dy));
+}
+
+void BView::ConvertToParent(BPoint* point) const
+{
+    point->x += fFrame.left - fPrivate->scroll.x;
+    point->y += fFrame.top - fPrivate->scroll.y;
+}
+
+BPoint BView::ConvertToParent(BPoint point) const
+{
+    ConvertToParent(&point);
+    return point;
+}
+
+void BView::ConvertToParent(BRect* rect) const
+{
+    rect->OffsetBy(fFrame.left - fPrivate->scroll.x, fFrame.top - fPrivate->scroll.y);
+}
+
+BRect BView::ConvertToParent(BRect rect) const
+{
+    ConvertToParent(&rect);
+    return rect;
+}
+
+void BView::ConvertFromParent(BPoint* point) const
+{
+    point->x -= fFrame.left - fPrivate->scroll.x;
+    point->y -= fFrame.top - fPrivate->scroll.y;
+}
+
+BPoint BView::ConvertFromParent(BPoint point) const
+{
+    ConvertFromParent(&point);
+    return point;
+}
+
+void BView::ConvertFromParent(BRect* rect) const
+{
+    rect->OffsetBy(fPrivate->scroll.x - fFrame.left, fPrivate->scroll.y - fFrame.top);
+}
+
+BRect BView::ConvertFromParent(BRect rect) const
+{
+    ConvertFromParent(&rect);
+    return rect;
+}
+
+void BView::ConvertToScreen(BPoint* point) const
+{
+    const BView* view = this;
+    while (view != nullptr) {
+        view->ConvertToParent(point);
+        view = view->fParent;
+    }
+    if (fWindow != nullptr)
+        fWindow->ConvertToScreen(point);
+}
+
+BPoint BView::ConvertToScreen(BPoint point) const
+{
+    ConvertToScreen(&point);
+    return point;
+}
+
+void BView::ConvertToScreen(BRect* rect) const
+{
+    BPoint leftTop = ConvertToScreen(rect->LeftTop());
+    rect->OffsetTo(leftTop);
+}
+
+BRect BView::ConvertToScreen(BRect rect) const
+{
+    ConvertToScreen(&rect);
+    return rect;
+}
+
+void BView::ConvertFromScreen(BPoint* point) const
+{
+    BPoint origin = ConvertToScreen(BPoint(0, 0));
+    point->x -= origin.x;
+    point->y -= origin.y;
+}
+
+BPoint BView::ConvertFromScreen(BPoint point) const
+{
+    ConvertFromScreen(&point);
+    return point;
+}
+
+void BView::ConvertFromScreen(BRect* rect) const
+{
+    BPoint leftTop = ConvertFromScreen(rect->LeftTop());
+    rect->OffsetTo(leftTop);
+}
+
+BRect BView::ConvertFromScreen(BRect rect) const
+{
+    ConvertFromScreen(&rect);
+    return rect;
+}
+
+// Input ------------------------------------------------------------------------------
+
+void BView::GetMouse(BPoint* location, uint32* buttons, bool)
+{
+    QPoint global = QCursor::pos();
+    if (location != nullptr)
+        *location = ConvertFromScreen(BPoint(global.x(), global.y()));
+    if (buttons != nullptr) {
+        uint32 pressed = 0;
+        Qt::MouseButtons qtButtons = QGuiApplication::mouseButtons();
+        if (qtButtons & Qt::LeftButton)
+            pressed |= B_PRIMARY_MOUSE_BUTTON;
+        if (qtButtons & Qt::RightButton)
+            pressed |= B_SECONDARY_MOUSE_BUTTON;
+        if (qtButtons & Qt::MiddleButton)
+            pressed |= B_TERTIARY_MOUSE_BUTTON;
+        *buttons = pressed;
+    }
+}
+
+status_t BView::SetMouseEventMask(uint32 mask, uint32 options)
+{
+    if (fWindow == nullptr)
+        return B_ERROR;
+    // Only meaningful while a button is down: the view then gets every pointer event
+    // until the release.
+    if ((mask & B_POINTER_EVENTS) != 0)
+        fWindow->Private()->tracking = this;
+    fEventOptions = options;
+    return B_OK;
+}
+
+status_t BView::SetEventMask(uint32 mask, uint32 options)
+{
+    fEventMask = mask;
+    fEventOptions = options;
+    return B_OK;
+}
+
+void BView::SetViewCursor(const BCursor*, bool)
+{
+    // FIXME: cursors need the kit-private access to BCursor's image.
+}
+
+void BView::DragMessage(BMessage* message, BRect, BHandler* replyTo)
+{
+    if (message == nullptr || fWindow == nullptr)
+        return;
+    WindowPrivate* windowPrivate = fWindow->Private();
+    windowPrivate->drag = std::make_unique<BMessage>(*message);
+    if (replyTo != nullptr)
+        windowPrivate->drag->AddPointer("_kit_reply_to_", replyTo);
+    windowPrivate->dragOffset = BPoint(0, 0);
+}
+
+void BView::DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo)
+{
+    DragMessage(message, bitmap, B_OP_COPY, offset, replyTo);
+}
+
+void BView::DragMessage(
+    BMessage* message, BBitmap* bitmap, drawing_mode, BPoint offset, BHandler* replyTo)
+{
+    DragMessage(message, BRect(), replyTo);
+    if (fWindow != nullptr && fWindow->Private()->drag)
+        fWindow->Private()->dragOffset = offset;
+    delete bitmap;
+}
+
+// State ------------------------------------------------------------------------------
+
+void BView::SetViewColor(rgb_color color)
+{
+    if (fPrivate->Record([color](BView* view) { view->SetViewColor(color); }))
+        return;
+    fViewColor = color;
+}
+
+void BView::SetViewColor(uchar red, uchar green, uchar blue, uchar alpha)
+{
+    SetViewColor(rgb_color { red, green, blue, alpha });
+}
+
+void BView::SetHighColor(rgb_color color)
+{
+    fPrivate->Record([color](BView* view) { view->SetHighColor(color); });
+    fHighColor = color;
+}
+
+void BView::SetHighColor(uchar red, uchar green, uchar blue, uchar alpha)
+{
+    SetHighColor(rgb_color { red, green, blue, alpha });
+}
+
+void BView::SetLowColor(rgb_color color)
+{
+    fPrivate->Record([color](BView* view) { view->SetLowColor(color); });
+    fLowColor = color;
+}
+
+void BView::SetLowColor(uchar red, uchar green, uchar blue, uchar alpha)
+{
+    SetLowColor(rgb_color { red, green, blue, alpha });
+}
+
+void BView::SetDrawingMode(drawing_mode mode)
+{
+    fPrivate->Record([mode](BView* view) { view->SetDrawingMode(mode); });
+    fDrawingMode = mode;
+}
+
+void BView::SetBlendingMode(source_alpha srcAlpha, alpha_function alphaFunc)
+{
+    fPrivate->Record(
+        [srcAlpha, alphaFunc](BView* view) { view->SetBlendingMode(srcAlpha, alphaFunc); });
+    fSourceAlpha = srcAlpha;
+    fAlphaFunction = alphaFunc;
+}
+
+void BView::GetBlendingMode(source_alpha* srcAlpha, alpha_function* alphaFunc) const
+{
+    if (srcAlpha != nullptr)
+        *srcAlpha = fSourceAlpha;
+    if (alphaFunc != nullptr)
+        *alphaFunc = fAlphaFunction;
+}
+
+void BView::SetPenSize(float size)
+{
+    fPrivate->Record([size](BView* view) { view->SetPenSize(size); });
+    fPenSize = size;
+}
+
+void BView::MovePenTo(BPoint point)
+{
+    fPrivate->Record([point](BView* view) { view->MovePenTo(point); });
+    fPenLocation = point;
+}
+
+void BView::MovePenTo(float x, float y)
+{
+    MovePenTo(BPoint(x, y));
+}
+
+void BView::MovePenBy(float x, float y)
+{
+    MovePenTo(BPoint(fPenLocation.x + x, fPenLocation.y + y));
+}
+
+void BView::SetLineMode(cap_mode lineCap, join_mode lineJoin, float miterLimit)
+{
+    fCapMode = lineCap;
+    fJoinMode = lineJoin;
+    fMiterLimit = miterLimit;
+}
+
+void BView::SetOrigin(BPoint origin)
+{
+    fOrigin = origin;
+}
+
+void BView::SetOrigin(float x, float y)
+{
+    SetOrigin(BPoint(x, y));
+}
+
+void BView::PushState()
+{
+    fPrivate->states.push_back({ fHighColor, fLowColor, fDrawingMode, fSourceAlpha, fAlphaFunction,
+        fPenSize, fPenLocation, fOrigin, fFont });
+}
+
+void BView::PopState()
+{
+    if (fPrivate->states.empty())
+        return;
+    ViewState state = fPrivate->states.back();
+    fPrivate->states.pop_back();
+    fHighColor = state.high;
+    fLowColor = state.low;
+    fDrawingMode = state.mode;
+    fSourceAlpha = state.sourceAlpha;
+    fAlphaFunction = state.alphaFunction;
+    fPenSize = state.penSize;
+    fPenLocation = state.pen;
+    fOrigin = state.origin;
+    fFont = state.font;
+}
+
+void BView::SetFont(const BFont* font, uint32 mask)
+{
+    if (font == nullptr)
+        return;
+    BFont copy(*font);
+    fPrivate->Record([copy, mask](BView* view) { view->SetFont(&copy, mask); });
+    fFont.CopyFrom(*font, mask);
+}
+
+void BView::GetFont(BFont* font) const
+{
+    if (font != nullptr)
+        *font = fFont;
+}
+
+void BView::SetFontSize(float size)
+{
+    BFont font(fFont);
+    font.SetSize(size);
+    SetFont(&font, B_FONT_SIZE);
+}
+
+void BView::GetFontHeight(font_height* height) const
+{
+    fFont.GetHeight(height);
+}
+
+float BView::StringWidth(const char* string) const
+{
+    return fFont.StringWidth(string);
+}
+
+float BView::StringWidth(const char* string, int32 length) const
+{
+    return fFont.StringWidth(string, length);
+}
+
+// Strokes and fills ------------------------------------------------------------------
+
+#define KIT_RECORD(call)                                                                           \
+    if (fPrivate->Record([=](BView* view) { view->call; }))                                        \
+    return
+
+void BView::StrokeLine(BPoint toPoint, pattern p)
+{
+    StrokeLine(fPenLocation, toPoint, p);
+}
+
+void BView::StrokeLine(BPoint start, BPoint end, pattern p)
+{
+    KIT_RECORD(StrokeLine(start, end, p));
+    fPenLocation = end;
+    float size = fPenSize;
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
+        DrawLine(painter, use, start, end, size);
+    });
+}
+
+void BView::StrokeRect(BRect rect, pattern p)
+{
+    KIT_RECORD(StrokeRect(rect, p));
+    bool low = p == B_SOLID_LOW;
+    float size = fPenSize;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
+        QRectF area = FillArea(rect);
+        int pen = std::max(1, Round(size));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(use);
+        // Four bands, so the corners are drawn once (modes such as B_OP_INVERT care).
+        painter.drawRect(QRectF(area.left(), area.top(), area.width(), pen));
+        painter.drawRect(QRectF(area.left(), area.bottom() - pen, area.width(), pen));
+        painter.drawRect(QRectF(area.left(), area.top() + pen, pen, area.height() - 2 * pen));
+        painter.drawRect(
+            QRectF(area.right() - pen, area.top() + pen, pen, area.height() - 2 * pen));
+    });
+}
+
+void BView::FillRect(BRect rect, pattern p)
+{
+    KIT_RECORD(FillRect(rect, p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
+        painter.drawRect(FillArea(rect));
+    });
+}
+
+void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
+{
+    KIT_RECORD(StrokeRoundRect(rect, xRadius, yRadius, p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(low ? ToQColor(fLowColor, color.alpha()) : color, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(StrokeArea(rect), xRadius, yRadius);
+    });
+}
+
+void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
+{
+    KIT_RECORD(FillRoundRect(rect, xRadius, yRadius, p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
+        painter.drawRoundedRect(FillArea(rect), xRadius, yRadius);
+    });
+}
+
+void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
+{
+    StrokeEllipse(
+        BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
+}
+
+void BView::StrokeEllipse(BRect rect, pattern p)
+{
+    StrokeArc(rect, 0, 360, p);
+}
+
+void BView::FillEllipse(BPoint center, float xRadius, float yRadius, pattern p)
+{
+    FillEllipse(
+        BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
+}
+
+void BView::FillEllipse(BRect rect, pattern p)
+{
+    FillArc(rect, 0, 360, p);
+}
+
+void BView::StrokeArc(
+    BPoint center, float xRadius, float yRadius, float startAngle, float arcAngle, pattern p)
+{
+    StrokeArc(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
+        startAngle, arcAngle, p);
+}
+
+void BView::StrokeArc(BRect rect, float startAngle, float arcAngle, pattern p)
+{
+    KIT_RECORD(StrokeArc(rect, startAngle, arcAngle, p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(low ? ToQColor(fLowColor, color.alpha()) : color, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(StrokeArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
+    });
+}
+
+void BView::FillArc(
+    BPoint center, float xRadius, float yRadius, float startAngle, float arcAngle, pattern p)
+{
+    FillArc(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
+        startAngle, arcAngle, p);
+}
+
+void BView::FillArc(BRect rect, float startAngle, float arcAngle, pattern p)
+{
+    KIT_RECORD(FillArc(rect, startAngle, arcAngle, p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
+        if (arcAngle >= 360 || arcAngle <= -360)
+            painter.drawEllipse(FillArea(rect));
+        else
+            painter.drawPie(FillArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
+    });
+}
+
+void BView::StrokeTriangle(BPoint p1, BPoint p2, BPoint p3, pattern p)
+{
+    BPoint points[3] = { p1, p2, p3 };
+    StrokePolygon(points, 3, true, p);
+}
+
+void BView::FillTriangle(BPoint p1, BPoint p2, BPoint p3, pattern p)
+{
+    BPoint points[3] = { p1, p2, p3 };
+    FillPolygon(points, 3, p);
+}
+
+void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, pattern p)
+{
+    if (points == nullptr || count < 1)
+        return;
+    std::vector<BPoint> copy(points, points + count);
+    KIT_RECORD(StrokePolygon(copy.data(), static_cast<int32>(copy.size()), closed, p));
+    bool low = p == B_SOLID_LOW;
+    float size = fPenSize;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
+        for (size_t index = 0; index + 1 < copy.size(); index++)
+            DrawLine(painter, use, copy[index], copy[index + 1], size);
+        if (closed && copy.size() > 2)
+            DrawLine(painter, use, copy.back(), copy.front(), size);
+    });
+}
+
+void BView::FillPolygon(const BPoint* points, int32 count, pattern p)
+{
+    if (points == nullptr || count < 1)
+        return;
+    std::vector<BPoint> copy(points, points + count);
+    KIT_RECORD(FillPolygon(copy.data(), static_cast<int32>(copy.size()), p));
+    bool low = p == B_SOLID_LOW;
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
+        QPolygonF polygon;
+        for (const BPoint& point : copy)
+            polygon << QPointF(point.x + 0.5, point.y + 0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(use);
+        painter.drawPolygon(polygon);
+        // The platform's fills include their edge pixels.
+        for (size_t index = 0; index < copy.size(); index++)
+            DrawLine(painter, use, copy[index], copy[(index + 1) % copy.size()], 1);
+    });
+}
+
+void BView::BeginLineArray(int32 count)
+{
+    fPrivate->inLineArray = true;
+    fPrivate->lines.clear();
+    fPrivate->lines.reserve(static_cast<size_t>(std::max(0, count)));
+}
+
+void BView::AddLine(BPoint start, BPoint end, rgb_color color)
+{
+    if (fPrivate->inLineArray)
+        fPrivate->lines.push_back({ start, end, color });
+}
+
+void BView::EndLineArray()
+{
+    if (!fPrivate->inLineArray)
+        return;
+    fPrivate->inLineArray = false;
+    std::vector<ViewPrivate::Line> lines;
+    lines.swap(fPrivate->lines);
+    rgb_color high = fHighColor;
+    for (const auto& line : lines) {
+        SetHighColor(line.color);
+        StrokeLine(line.start, line.end);
+    }
+    SetHighColor(high);
+}
+
+// Text -------------------------------------------------------------------------------
+
+void BView::DrawString(const char* string, escapement_delta* delta)
+{
+    DrawString(string, string != nullptr ? static_cast<int32>(strlen(string)) : 0, delta);
+}
+
+void BView::DrawString(const char* string, BPoint where, escapement_delta* delta)
+{
+    MovePenTo(where);
+    DrawString(string, delta);
+}
+
+void BView::DrawString(const char* string, int32 length, BPoint where, escapement_delta* delta)
+{
+    MovePenTo(where);
+    DrawString(string, length, delta);
+}
+
+void BView::DrawString(const char* string, int32 length, escapement_delta*)
+{
+    if (string == nullptr || length <= 0)
+        return;
+    std::string text(string, strnlen(string, static_cast<size_t>(length)));
+    if (fPrivate->Record([text](BView* view) { view->DrawString(text.c_str()); })) {
+        fPenLocation.x += StringWidth(text.c_str());
+        return;
+    }
+    BPoint pen = fPenLocation;
+    QFont font = kit_qfont(fFont);
+    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+        painter.setFont(font);
+        painter.setPen(color);
+        // The baseline is the pen's pixel row: glyphs sit on that row, not above it.
+        painter.drawText(QPointF(pen.x, pen.y + 1),
+            QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    });
+    fPenLocation.x += StringWidth(text.c_str());
+}
+
+void BView::DrawChar(char c)
+{
+    char text[2] = { c, '\0' };
+    DrawString(text);
+}
+
+void BView::DrawChar(char c, BPoint where)
+{
+    MovePenTo(where);
+    DrawChar(c);
+}
+
+// Bitmaps and pictures ---------------------------------------------------------------
+
+void BView::DrawBitmap(const BBitmap* bitmap)
+{
+    DrawBitmap(bitmap, fPenLocation);
+}
+
+void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
+{
+    if (bitmap == nullptr)
+        return;
+    BRect bounds = bitmap->Bounds();
+    DrawBitmap(bitmap, bounds, bounds.OffsetToCopy(where));
+}
+
+void BView::DrawBitmap(const BBitmap* bitmap, BRect destination)
+{
+    if (bitmap == nullptr)
+        return;
+    DrawBitmap(bitmap, bitmap->Bounds(), destination);
+}
+
+void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
+{
+    if (bitmap == nullptr)
+        return;
+    QImage image = kit_bitmap_to_image(bitmap);
+    BRect bounds = bitmap->Bounds();
+    // Source rectangles are in the bitmap's own coordinates.
+    source.OffsetBy(-bounds.left, -bounds.top);
+    if (fPrivate->Record([image, source, destination](BView* view) {
+            view->Private()->RenderImage(image, source, destination);
+        }))
+        return;
+    fPrivate->RenderImage(image, source, destination);
+}
+
+void BView::DrawBitmapAsync(const BBitmap* bitmap)
+{
+    DrawBitmap(bitmap);
+}
+
+void BView::DrawBitmapAsync(const BBitmap* bitmap, BPoint where)
+{
+    DrawBitmap(bitmap, where);
+}
+
+void BView::DrawBitmapAsync(const BBitmap* bitmap, BRect destination)
+{
+    DrawBitmap(bitmap, destination);
+}
+
+void BView::DrawBitmapAsync(const BBitmap* bitmap, BRect source, BRect destination)
+{
+    DrawBitmap(bitmap, source, destination);
+}
+
+void BView::BeginPicture(BPicture* picture)
+{
+    if (picture == nullptr)
+        return;
+    picture->Data()->operations.clear();
+    AppendToPicture(picture);
+}
+
+void BView::AppendToPicture(BPicture* picture)
+{
+    fPrivate->recording = picture;
+    if (picture == nullptr)
+        return;
+    // A picture starts from the state the view has when recording begins.
+    BFont font(fFont);
+    picture->Data()->operations.push_back(
+        [high = fHighColor, low = fLowColor, mode = fDrawingMode, source = fSourceAlpha,
+            function = fAlphaFunction, size = fPenSize, font](BView* view) {
+            view->SetHighColor(high);
+            view->SetLowColor(low);
+            view->SetDrawingMode(mode);
+            view->SetBlendingMode(source, function);
+            view->SetPenSize(size);
+            view->SetFont(&font);
+        });
+}
+
+BPicture* BView::EndPicture()
+{
+    BPicture* picture = fPrivate->recording;
+    fPrivate->recording = nullptr;
+    return picture;
+}
+
+void BView::DrawPicture(const BPicture* picture)
+{
+    DrawPicture(picture, fPenLocation);
+}
+
+void BView::DrawPicture(const BPicture* picture, BPoint where)
+{
+    if (picture == nullptr)
+        return;
+    if (fPrivate->recording != nullptr) {
+        BPicture copy(*picture);
+        fPrivate->Record([copy, where](BView* view) { view->DrawPicture(&copy, where); });
+        return;
+    }
+    PushState();
+    BPoint origin = fOrigin;
+    fOrigin = BPoint(origin.x + where.x, origin.y + where.y);
+    for (const auto& operation : picture->Data()->operations)
+        operation(this);
+    PopState();
+}
+
+void BView::DrawPictureAsync(const BPicture* picture)
+{
+    DrawPicture(picture);
+}
+
+void BView::DrawPictureAsync(const BPicture* picture, BPoint where)
+{
+    DrawPicture(picture, where);
+}
+
+// Updates ----------------------------------------------------------------------------
+
+void BView::Invalidate(BRect rect)
+{
+    if (fWindow == nullptr)
+        return;
+    QRect area = PixelRect(rect).translated(ViewToWindowOffset(this));
+    fWindow->Private()->Invalidate(area & VisibleWindowRect(this));
+}
+
+void BView::Invalidate()
+{
+    Invalidate(Bounds());
+}
+
+void BView::Flush() const
+{
+    if (fWindow != nullptr)
+        fWindow->Flush();
+}
+
+void BView::Sync() const
+{
+    if (fWindow != nullptr)
+        fWindow->Sync();
+}

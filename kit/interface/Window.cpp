@@ -1,0 +1,1356 @@
+// BWindow: a looper with a Qt top-level widget that hosts its view tree.
+
+#include <Window.h>
+
+#include <Application.h>
+#include <KitWait.h>
+#include <Message.h>
+#include <View.h>
+
+#include "LooperPrivate.h"
+#include "ViewPrivate.h"
+#include "WindowPrivate.h"
+
+#if __has_include(<Button.h>)
+#include <Button.h>
+#define KIT_HAS_BUTTON 1
+#endif
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+using namespace kit_private;
+
+namespace {
+
+std::mutex sWindowsLock;
+std::vector<BWindow*>& Windows()
+{
+    static auto* windows = new std::vector<BWindow*>;
+    return *windows;
+}
+
+uint32 KitModifiers(Qt::KeyboardModifiers qtModifiers)
+{
+    uint32 result = 0;
+    if (qtModifiers & Qt::ShiftModifier)
+        result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+    if (qtModifiers & Qt::ControlModifier)
+        result |= B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
+    if (qtModifiers & Qt::AltModifier)
+        result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
+    if (qtModifiers & Qt::MetaModifier)
+        result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY;
+    return result;
+}
+
+uint32 KitButtons(Qt::MouseButtons qtButtons)
+{
+    uint32 result = 0;
+    if (qtButtons & Qt::LeftButton)
+        result |= B_PRIMARY_MOUSE_BUTTON;
+    if (qtButtons & Qt::RightButton)
+        result |= B_SECONDARY_MOUSE_BUTTON;
+    if (qtButtons & Qt::MiddleButton)
+        result |= B_TERTIARY_MOUSE_BUTTON;
+    return result;
+}
+
+// The bytes a key produces, as the platform's B_KEY_DOWN carries them.
+std::string KeyBytes(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return std::string(1, static_cast<char>(B_ENTER));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return std::string(1, static_cast<char>(B_TAB));
+    case Qt::Key_Escape:
+        return std::string(1, static_cast<char>(B_ESCAPE));
+    case Qt::Key_Backspace:
+        return std::string(1, static_cast<char>(B_BACKSPACE));
+    case Qt::Key_Delete:
+        return std::string(1, static_cast<char>(B_DELETE));
+    case Qt::Key_Left:
+        return std::string(1, static_cast<char>(B_LEFT_ARROW));
+    case Qt::Key_Right:
+        return std::string(1, static_cast<char>(B_RIGHT_ARROW));
+    case Qt::Key_Up:
+        return std::string(1, static_cast<char>(B_UP_ARROW));
+    case Qt::Key_Down:
+        return std::string(1, static_cast<char>(B_DOWN_ARROW));
+    case Qt::Key_Home:
+        return std::string(1, static_cast<char>(B_HOME));
+    case Qt::Key_End:
+        return std::string(1, static_cast<char>(B_END));
+    case Qt::Key_PageUp:
+        return std::string(1, static_cast<char>(B_PAGE_UP));
+    case Qt::Key_PageDown:
+        return std::string(1, static_cast<char>(B_PAGE_DOWN));
+    case Qt::Key_Insert:
+        return std::string(1, static_cast<char>(B_INSERT));
+    default:
+        break;
+    }
+    // With Command held the text is a control character; the platform keeps the letter.
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= 0x20 && event->key() < 0x7f) {
+        char letter = static_cast<char>(event->key());
+        if (!(event->modifiers() & Qt::ShiftModifier))
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        return std::string(1, letter);
+    }
+    return event->text().toUtf8().toStdString();
+}
+
+} // namespace
+
+namespace kit_private {
+
+std::vector<BWindow*> AllWindows()
+{
+    std::lock_guard locker(sWindowsLock);
+    return Windows();
+}
+
+bool WindowExists(BWindow* window)
+{
+    std::lock_guard locker(sWindowsLock);
+    auto& windows = Windows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+QPoint ViewToWindowOffset(const BView* view)
+{
+    QPoint offset;
+    for (const BView* step = view; step != nullptr; step = step->Parent()) {
+        BRect frame = step->Frame();
+        BRect bounds = step->Bounds();
+        offset += QPoint(static_cast<int>(std::floor(frame.left - bounds.left + 0.5f)),
+            static_cast<int>(std::floor(frame.top - bounds.top + 0.5f)));
+    }
+    return offset;
+}
+
+QRect VisibleWindowRect(const BView* view)
+{
+    QRect visible = PixelRect(view->Bounds()).translated(ViewToWindowOffset(view));
+    for (const BView* parent = view->Parent(); parent != nullptr; parent = parent->Parent())
+        visible &= PixelRect(parent->Bounds()).translated(ViewToWindowOffset(parent));
+    return visible;
+}
+
+namespace {
+
+    BView* ViewAtIn(BView* view, QPoint point)
+    {
+        if (view->IsHidden() || !VisibleWindowRect(view).contains(point))
+            return nullptr;
+        // Later children lie on top of earlier ones.
+        for (int32 index = view->CountChildren() - 1; index >= 0; index--) {
+            if (BView* found = ViewAtIn(view->ChildAt(index), point))
+                return found;
+        }
+        return view;
+    }
+
+} // namespace
+
+BView* ViewAt(BWindow* window, BPoint windowPoint)
+{
+    QPoint point(
+        static_cast<int>(std::floor(windowPoint.x)), static_cast<int>(std::floor(windowPoint.y)));
+    BView* found = ViewAtIn(window->TopView(), point);
+    return found == window->TopView() ? nullptr : found;
+}
+
+QRect PixelRect(BRect rect)
+{
+    int left = static_cast<int>(std::floor(rect.left + 0.5f));
+    int top = static_cast<int>(std::floor(rect.top + 0.5f));
+    int right = static_cast<int>(std::floor(rect.right + 0.5f));
+    int bottom = static_cast<int>(std::floor(rect.bottom + 0.5f));
+    if (right < left || bottom < top)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+BRect KitRect(const QRect& rect)
+{
+    return BRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+}
+
+} // namespace kit_private
+
+// The widget -------------------------------------------------------------------------
+
+KitWindowWidget::KitWindowWidget(BWindow* window)
+    : fWindow(window)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void KitWindowWidget::paintEvent(QPaintEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    WindowPrivate* windowPrivate = fWindow->Private();
+    KitLockAcquire();
+    windowPrivate->RenderDirty();
+    KitLockRelease();
+    QPainter painter(this);
+    painter.drawImage(event->rect(), windowPrivate->backing, event->rect());
+}
+
+void KitWindowWidget::resizeEvent(QResizeEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    fWindow->Private()->EnsureBacking();
+    BMessage message(B_WINDOW_RESIZED);
+    message.AddInt64("when", system_time());
+    message.AddInt32("width", event->size().width() - 1);
+    message.AddInt32("height", event->size().height() - 1);
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::moveEvent(QMoveEvent*)
+{
+    if (fWindow == nullptr)
+        return;
+    BMessage message(B_WINDOW_MOVED);
+    message.AddInt64("when", system_time());
+    QPoint position = geometry().topLeft();
+    message.AddPoint("where", BPoint(position.x(), position.y()));
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::closeEvent(QCloseEvent* event)
+{
+    // The window decides, in QuitRequested, whether it closes.
+    event->ignore();
+    if (fWindow != nullptr)
+        fWindow->PostMessage(B_QUIT_REQUESTED);
+}
+
+void KitWindowWidget::changeEvent(QEvent* event)
+{
+    if (fWindow != nullptr && event->type() == QEvent::ActivationChange) {
+        BMessage message(B_WINDOW_ACTIVATED);
+        message.AddInt64("when", system_time());
+        message.AddBool("active", isActiveWindow());
+        fWindow->PostMessage(&message, fWindow);
+    }
+    QWidget::changeEvent(event);
+}
+
+void KitWindowWidget::PostMouse(uint32 what, QMouseEvent* event, int32 clicks)
+{
+    WindowPrivate* windowPrivate = fWindow->Private();
+    QPointF position = event->position();
+    BPoint where(
+        static_cast<float>(std::floor(position.x())), static_cast<float>(std::floor(position.y())));
+    uint32 buttons = KitButtons(event->buttons());
+    if (what == B_MOUSE_UP)
+        buttons = KitButtons(event->buttons());
+    BMessage message(what);
+    message.AddInt64("when", system_time());
+    message.AddPoint("where", where);
+    message.AddInt32("modifiers", static_cast<int32>(KitModifiers(event->modifiers())));
+    message.AddInt32("buttons",
+        static_cast<int32>(
+            what == B_MOUSE_DOWN ? KitButtons(event->buttons() | event->button()) : buttons));
+    if (what == B_MOUSE_DOWN)
+        message.AddInt32("clicks", clicks);
+    windowPrivate->buttons = buttons;
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    WindowPrivate* windowPrivate = fWindow->Private();
+    bigtime_t now = system_time();
+    windowPrivate->clicks = now - windowPrivate->lastClick < 500000 ? windowPrivate->clicks + 1 : 1;
+    windowPrivate->lastClick = now;
+    PostMouse(B_MOUSE_DOWN, event, windowPrivate->clicks);
+}
+
+void KitWindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void KitWindowWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (fWindow != nullptr)
+        PostMouse(B_MOUSE_UP, event, 0);
+}
+
+void KitWindowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (fWindow != nullptr)
+        PostMouse(B_MOUSE_MOVED, event, 0);
+}
+
+void KitWindowWidget::leaveEvent(QEvent*)
+{
+    if (fWindow == nullptr)
+        return;
+    BMessage message(B_MOUSE_MOVED);
+    message.AddInt64("when", system_time());
+    message.AddPoint("where", BPoint(-1, -1));
+    message.AddInt32("buttons", static_cast<int32>(fWindow->Private()->buttons));
+    message.AddBool("_kit_left_", true);
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    std::string bytes = KeyBytes(event);
+    if (bytes.empty())
+        return;
+    BMessage message(B_KEY_DOWN);
+    message.AddInt64("when", system_time());
+    message.AddInt32("modifiers", static_cast<int32>(KitModifiers(event->modifiers())));
+    message.AddInt32("key", static_cast<int32>(event->nativeScanCode()));
+    message.AddInt32("raw_char", static_cast<int32>(static_cast<uchar>(bytes[0])));
+    for (char byte : bytes)
+        message.AddInt8("byte", static_cast<int8>(byte));
+    message.AddString("bytes", bytes.c_str());
+    if (event->isAutoRepeat())
+        message.AddInt32("be:key_repeat", 1);
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    std::string bytes = KeyBytes(event);
+    if (bytes.empty())
+        return;
+    BMessage message(B_KEY_UP);
+    message.AddInt64("when", system_time());
+    message.AddInt32("modifiers", static_cast<int32>(KitModifiers(event->modifiers())));
+    message.AddInt32("key", static_cast<int32>(event->nativeScanCode()));
+    message.AddString("bytes", bytes.c_str());
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::wheelEvent(QWheelEvent* event)
+{
+    if (fWindow == nullptr)
+        return;
+    BMessage message(B_MOUSE_WHEEL_CHANGED);
+    message.AddInt64("when", system_time());
+    message.AddFloat("be:wheel_delta_x", -event->angleDelta().x() / 120.0f);
+    message.AddFloat("be:wheel_delta_y", -event->angleDelta().y() / 120.0f);
+    QPointF position = event->position();
+    message.AddPoint(
+        "_kit_where_", BPoint(static_cast<float>(position.x()), static_cast<float>(position.y())));
+    fWindow->PostMessage(&message, fWindow);
+}
+
+bool KitWindowWidget::focusNextPrevChild(bool)
+{
+    // Tab is the window's to handle, as a key message.
+    return false;
+}
+
+// The window's private part ------------------------------------------------------------
+
+WindowPrivate::WindowPrivate(BWindow* window)
+    : window(window)
+{
+}
+
+WindowPrivate::~WindowPrivate()
+{
+    delete pulseTimer;
+    if (widget != nullptr) {
+        widget->Detach();
+        delete widget;
+    }
+}
+
+void WindowPrivate::EnsureBacking()
+{
+    if (widget == nullptr)
+        return;
+    QSize size = widget->size();
+    if (backing.size() == size)
+        return;
+    QImage resized(size, QImage::Format_RGB32);
+    resized.fill(Qt::white);
+    if (!backing.isNull()) {
+        QPainter painter(&resized);
+        painter.drawImage(0, 0, backing);
+    }
+    backing = resized;
+    dirty = QRegion(backing.rect());
+}
+
+void WindowPrivate::Invalidate(const QRect& rect)
+{
+    if (rect.isEmpty() || widget == nullptr)
+        return;
+    dirty |= rect;
+    if (updatesDisabled == 0)
+        widget->update(rect);
+}
+
+namespace {
+
+void RenderView(BView* view, const QRegion& region)
+{
+    if (view->IsHidden())
+        return;
+    QRect visible = VisibleWindowRect(view);
+    QRegion clip = region & visible;
+    if (clip.isEmpty())
+        return;
+    ViewPrivate* viewPrivate = view->Private();
+    if (viewPrivate->native == nullptr) {
+        viewPrivate->inPaint = true;
+        viewPrivate->paintClip = clip;
+        QRect box = clip.boundingRect().translated(-ViewToWindowOffset(view));
+        BRect update = KitRect(box);
+        rgb_color viewColor = view->ViewColor();
+        if (viewColor != B_TRANSPARENT_VIEW_COLOR) {
+            view->PushState();
+            view->SetDrawingMode(B_OP_COPY);
+            view->SetHighColor(rgb_color { viewColor.red, viewColor.green, viewColor.blue, 255 });
+            view->SetOrigin(0, 0);
+            view->FillRect(update);
+            view->PopState();
+        }
+        if ((view->Flags() & B_WILL_DRAW) != 0)
+            view->Draw(update);
+        viewPrivate->inPaint = false;
+        for (int32 index = 0; index < view->CountChildren(); index++)
+            RenderView(view->ChildAt(index), region);
+        if ((view->Flags() & B_WILL_DRAW) != 0) {
+            viewPrivate->inPaint = true;
+            viewPrivate->paintClip = clip;
+            view->DrawAfterChildren(update);
+            viewPrivate->inPaint = false;
+        }
+    }
+}
+
+} // namespace
+
+void WindowPrivate::RenderDirty()
+{
+    EnsureBacking();
+    if (dirty.isEmpty() || window->TopView() == nullptr)
+        return;
+    QRegion region = dirty;
+    dirty = QRegion();
+    RenderView(window->TopView(), region);
+}
+
+bool WindowPrivate::HasPulseViews() const
+{
+    std::vector<BView*> pending { window->TopView() };
+    while (!pending.empty()) {
+        BView* view = pending.back();
+        pending.pop_back();
+        if ((view->Flags() & B_PULSE_NEEDED) != 0)
+            return true;
+        for (int32 index = 0; index < view->CountChildren(); index++)
+            pending.push_back(view->ChildAt(index));
+    }
+    return false;
+}
+
+void WindowPrivate::StartPulse()
+{
+    if (window->PulseRate() <= 0 || !shown) {
+        if (pulseTimer != nullptr)
+            pulseTimer->stop();
+        return;
+    }
+    if (pulseTimer == nullptr) {
+        pulseTimer = new QTimer;
+        QObject::connect(pulseTimer, &QTimer::timeout, [this] {
+            // One pulse at a time: a window that is busy does not pile them up.
+            if (pulsePending)
+                return;
+            pulsePending = true;
+            window->PostMessage(B_PULSE, window);
+        });
+    }
+    int interval = static_cast<int>(std::max<bigtime_t>(1, window->PulseRate() / 1000));
+    if (!pulseTimer->isActive() || pulseTimer->interval() != interval)
+        pulseTimer->start(interval);
+}
+
+// BWindow ----------------------------------------------------------------------------
+
+namespace {
+
+window_look LookFor(window_type type)
+{
+    switch (type) {
+    case B_DOCUMENT_WINDOW:
+        return B_DOCUMENT_WINDOW_LOOK;
+    case B_MODAL_WINDOW:
+        return B_MODAL_WINDOW_LOOK;
+    case B_BORDERED_WINDOW:
+        return B_BORDERED_WINDOW_LOOK;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_WINDOW_LOOK;
+    default:
+        return B_TITLED_WINDOW_LOOK;
+    }
+}
+
+window_feel FeelFor(window_type type)
+{
+    switch (type) {
+    case B_MODAL_WINDOW:
+        return B_MODAL_APP_WINDOW_FEEL;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_APP_WINDOW_FEEL;
+    default:
+        return B_NORMAL_WINDOW_FEEL;
+    }
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
+    : BLooper(title)
+{
+    Init(frame, title, LookFor(type), FeelFor(type), flags);
+}
+
+BWindow::BWindow(
+    BRect frame, const char* title, window_look look, window_feel feel, uint32 flags, uint32)
+    : BLooper(title)
+{
+    Init(frame, title, look, feel, flags);
+}
+
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags)
+{
+    fLook = look;
+    fFeel = feel;
+    fFlags = flags;
+    fPrivate = std::make_unique<WindowPrivate>(this);
+    fPrivate->widget = new KitWindowWidget(this);
+    SetTitle(title);
+    SetLook(look);
+    SetFeel(feel);
+    SetFlags(flags);
+    QRect geometry = PixelRect(frame);
+    fPrivate->widget->setGeometry(geometry.isValid() ? geometry : QRect(0, 0, 1, 1));
+    fPrivate->EnsureBacking();
+
+    fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
+    fTopView->AttachTo(this);
+    {
+        std::lock_guard locker(sWindowsLock);
+        Windows().push_back(this);
+    }
+}
+
+BWindow::~BWindow()
+{
+    {
+        std::lock_guard locker(sWindowsLock);
+        auto& windows = Windows();
+        windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    }
+    for (BWindow* window : AllWindows()) {
+        auto& subset = window->fPrivate->subset;
+        subset.erase(std::remove(subset.begin(), subset.end(), this), subset.end());
+    }
+    if (fPrivate->widget != nullptr)
+        fPrivate->widget->hide();
+    BView* top = fTopView;
+    top->DetachFrom();
+    fTopView = nullptr;
+    delete top;
+    for (auto& shortcut : fShortcuts)
+        delete shortcut.message;
+    fShortcuts.clear();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case B_ZOOM:
+        Zoom(BPoint(), 0, 0);
+        break;
+    case B_MINIMIZE:
+        Minimize(true);
+        break;
+    default:
+        BLooper::MessageReceived(message);
+        break;
+    }
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    switch (message->what) {
+    case B_PULSE: {
+        fPrivate->pulsePending = false;
+        std::vector<BView*> pending { fTopView };
+        std::vector<BView*> order;
+        while (!pending.empty()) {
+            BView* view = pending.back();
+            pending.pop_back();
+            order.push_back(view);
+            for (int32 index = view->CountChildren() - 1; index >= 0; index--)
+                pending.push_back(view->ChildAt(index));
+        }
+        for (BView* view : order) {
+            if (view->Window() == this && (view->Flags() & B_PULSE_NEEDED) != 0)
+                view->Pulse();
+        }
+        return;
+    }
+    case B_WINDOW_RESIZED: {
+        int32 width = message->FindInt32("width");
+        int32 height = message->FindInt32("height");
+        BRect top = fTopView->Frame();
+        if (top.Width() != width || top.Height() != height)
+            fTopView->ResizeTo(width, height);
+        FrameResized(width, height);
+        return;
+    }
+    case B_WINDOW_MOVED: {
+        BPoint where;
+        message->FindPoint("where", &where);
+        FrameMoved(where);
+        return;
+    }
+    case B_WINDOW_ACTIVATED: {
+        bool active = false;
+        message->FindBool("active", &active);
+        if (active == fPrivate->active)
+            return;
+        fPrivate->active = active;
+        WindowActivated(active);
+        std::vector<BView*> pending { fTopView };
+        while (!pending.empty()) {
+            BView* view = pending.back();
+            pending.pop_back();
+            view->WindowActivated(active);
+            for (int32 index = 0; index < view->CountChildren(); index++)
+                pending.push_back(view->ChildAt(index));
+        }
+        return;
+    }
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+        if (handler == this) {
+            BPoint where;
+            message->FindPoint("where", &where);
+            BView* target = fPrivate->tracking;
+            BView* under = message->HasBool("_kit_left_") ? nullptr : ViewAt(this, where);
+            if (target == nullptr)
+                target = under;
+            if (message->what == B_MOUSE_MOVED) {
+                // Transit codes: the view the pointer left hears B_EXITED_VIEW, the one it
+                // reached B_ENTERED_VIEW; a view tracking the pointer hears where it is.
+                BView* last = fLastMouseMoved;
+                const BMessage* drag = fPrivate->drag.get();
+                if (last != under && last != nullptr && last->Window() == this) {
+                    last->MouseMoved(
+                        last->ConvertFromScreen(ConvertToScreen(where)), B_EXITED_VIEW, drag);
+                }
+                fLastMouseMoved = under;
+                if (under != nullptr) {
+                    under->MouseMoved(under->ConvertFromScreen(ConvertToScreen(where)),
+                        last != under ? B_ENTERED_VIEW : B_INSIDE_VIEW, drag);
+                }
+                if (fPrivate->tracking != nullptr && fPrivate->tracking != under) {
+                    fPrivate->tracking->MouseMoved(
+                        fPrivate->tracking->ConvertFromScreen(ConvertToScreen(where)),
+                        B_OUTSIDE_VIEW, drag);
+                }
+                return;
+            }
+            if (target == nullptr)
+                return;
+            BPoint local = target->ConvertFromScreen(ConvertToScreen(where));
+            message->AddPoint("be:view_where", local);
+            if (message->what == B_MOUSE_DOWN) {
+                target->MouseDown(local);
+            } else {
+                fPrivate->tracking = nullptr;
+                if (fPrivate->drag) {
+                    // Dropping a drag: the message goes to the view under the pointer.
+                    std::unique_ptr<BMessage> drop = std::move(fPrivate->drag);
+                    if (under != nullptr) {
+                        BPoint screen = ConvertToScreen(where);
+                        drop->AddPoint("_drop_point_", screen);
+                        drop->AddPoint("_drop_offset_", fPrivate->dragOffset);
+                        MarkDropped(drop.get());
+                        PostMessage(drop.get(), under);
+                    }
+                }
+                target->MouseUp(local);
+            }
+            return;
+        }
+        break;
+    case B_KEY_DOWN:
+        if (handler == this) {
+            const char* bytes = message->FindString("bytes");
+            uint32 modifiers = static_cast<uint32>(message->FindInt32("modifiers"));
+            if (bytes == nullptr)
+                return;
+            if ((modifiers & B_COMMAND_KEY) != 0) {
+                uint32 key = static_cast<uchar>(std::tolower(static_cast<uchar>(bytes[0])));
+                uint32 extra = modifiers & (B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+                if (fPrivate->menuShortcuts && fPrivate->menuShortcuts(key, extra))
+                    return;
+                for (const Shortcut& shortcut : fShortcuts) {
+                    if (shortcut.key == key && shortcut.modifiers == extra) {
+                        PostMessage(shortcut.message, shortcut.target);
+                        return;
+                    }
+                }
+                if (key == 'q' && extra == 0 && be_app != nullptr) {
+                    be_app->PostMessage(B_QUIT_REQUESTED);
+                    return;
+                }
+                if (key == 'w' && extra == 0 && (fFlags & B_NOT_CLOSABLE) == 0) {
+                    PostMessage(B_QUIT_REQUESTED);
+                    return;
+                }
+            }
+            if (bytes[0] == B_TAB && (modifiers & B_COMMAND_KEY) == 0) {
+                // Tab moves the focus between navigable views, Shift+Tab backwards.
+                std::vector<BView*> navigable;
+                std::vector<BView*> pending { fTopView };
+                while (!pending.empty()) {
+                    BView* view = pending.back();
+                    pending.pop_back();
+                    if (view != fTopView && !view->IsHidden()
+                        && (view->Flags() & (B_NAVIGABLE | B_NAVIGABLE_JUMP)) != 0)
+                        navigable.push_back(view);
+                    for (int32 index = view->CountChildren() - 1; index >= 0; index--)
+                        pending.push_back(view->ChildAt(index));
+                }
+                if (!navigable.empty()) {
+                    auto current = std::find(navigable.begin(), navigable.end(), fFocus);
+                    size_t index = 0;
+                    if (current != navigable.end()) {
+                        size_t at = static_cast<size_t>(current - navigable.begin());
+                        index = (modifiers & B_SHIFT_KEY) != 0
+                            ? (at + navigable.size() - 1) % navigable.size()
+                            : (at + 1) % navigable.size();
+                    }
+                    navigable[index]->MakeFocus(true);
+                }
+                return;
+            }
+#ifdef KIT_HAS_BUTTON
+            if (bytes[0] == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()) {
+                fDefaultButton->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+                return;
+            }
+#endif
+            if (fFocus != nullptr)
+                fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+            return;
+        }
+        break;
+    case B_KEY_UP:
+        if (handler == this) {
+            const char* bytes = message->FindString("bytes");
+            if (bytes != nullptr && fFocus != nullptr)
+                fFocus->KeyUp(bytes, static_cast<int32>(strlen(bytes)));
+            return;
+        }
+        break;
+    case B_MOUSE_WHEEL_CHANGED:
+        if (handler == this) {
+            BPoint where;
+            message->FindPoint("_kit_where_", &where);
+            if (BView* view = ViewAt(this, where))
+                view->MessageReceived(message);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    BLooper::DispatchMessage(message, handler);
+}
+
+bool BWindow::QuitRequested()
+{
+    return true;
+}
+
+void BWindow::Quit()
+{
+    if (!kit_is_gui_thread()) {
+        kit_run_on_gui_thread([this] { Quit(); });
+        return;
+    }
+    if (fPrivate->widget != nullptr)
+        fPrivate->widget->hide();
+    if (fPrivate->pulseTimer != nullptr)
+        fPrivate->pulseTimer->stop();
+    BLooper::Quit();
+}
+
+void BWindow::FrameMoved(BPoint)
+{
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+void BWindow::WindowActivated(bool)
+{
+}
+
+void BWindow::MenusBeginning()
+{
+}
+
+void BWindow::MenusEnded()
+{
+}
+
+void BWindow::Zoom(BPoint, float, float)
+{
+    if ((fFlags & B_NOT_ZOOMABLE) != 0 || fPrivate->widget == nullptr)
+        return;
+    if (fPrivate->widget->isMaximized())
+        fPrivate->widget->showNormal();
+    else
+        fPrivate->widget->showMaximized();
+}
+
+void BWindow::Minimize(bool minimize)
+{
+    if (fPrivate->widget == nullptr)
+        return;
+    if (minimize)
+        fPrivate->widget->showMinimized();
+    else
+        fPrivate->widget->showNormal();
+}
+
+void BWindow::Show()
+{
+    if (!fRunning)
+        Run();
+    if (--fPrivate->hideLevel != 0)
+        return;
+    fPrivate->shown = true;
+    fPrivate->EnsureBacking();
+    fPrivate->dirty = QRegion(fPrivate->backing.rect());
+    fPrivate->widget->show();
+    if ((fFlags & B_AVOID_FRONT) == 0 && (fFlags & B_AVOID_FOCUS) == 0) {
+        fPrivate->widget->raise();
+        fPrivate->widget->activateWindow();
+    }
+    if (fPrivate->HasPulseViews())
+        fPrivate->StartPulse();
+}
+
+void BWindow::Hide()
+{
+    if (fPrivate->hideLevel++ != 0)
+        return;
+    fPrivate->shown = false;
+    fPrivate->widget->hide();
+    if (fPrivate->pulseTimer != nullptr)
+        fPrivate->pulseTimer->stop();
+}
+
+bool BWindow::IsHidden() const
+{
+    return fPrivate->hideLevel > 0;
+}
+
+bool BWindow::IsMinimized() const
+{
+    return fPrivate->widget != nullptr && fPrivate->widget->isMinimized();
+}
+
+bool BWindow::IsActive() const
+{
+    return fPrivate->widget != nullptr && fPrivate->widget->isActiveWindow();
+}
+
+void BWindow::Activate(bool active)
+{
+    if (fPrivate->widget == nullptr || IsHidden())
+        return;
+    if (active) {
+        fPrivate->widget->raise();
+        fPrivate->widget->activateWindow();
+    }
+}
+
+bool BWindow::IsFront() const
+{
+    return IsActive();
+}
+
+void BWindow::SetTitle(const char* title)
+{
+    SetName(title);
+    if (fPrivate->widget != nullptr)
+        fPrivate->widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+}
+
+const char* BWindow::Title() const
+{
+    return Name();
+}
+
+window_type BWindow::Type() const
+{
+    if (fLook == B_DOCUMENT_WINDOW_LOOK)
+        return B_DOCUMENT_WINDOW;
+    if (fLook == B_MODAL_WINDOW_LOOK && fFeel == B_MODAL_APP_WINDOW_FEEL)
+        return B_MODAL_WINDOW;
+    if (fLook == B_BORDERED_WINDOW_LOOK)
+        return B_BORDERED_WINDOW;
+    if (fLook == B_FLOATING_WINDOW_LOOK && fFeel == B_FLOATING_APP_WINDOW_FEEL)
+        return B_FLOATING_WINDOW;
+    if (fLook == B_TITLED_WINDOW_LOOK)
+        return B_TITLED_WINDOW;
+    return B_UNTYPED_WINDOW;
+}
+
+status_t BWindow::SetType(window_type type)
+{
+    SetLook(LookFor(type));
+    return SetFeel(FeelFor(type));
+}
+
+namespace {
+
+// The Qt window flags for a look, feel and the kit's flags.
+Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
+{
+    Qt::WindowFlags result;
+    switch (look) {
+    case B_BORDERED_WINDOW_LOOK:
+    case B_NO_BORDER_WINDOW_LOOK:
+        result = Qt::Tool | Qt::FramelessWindowHint;
+        break;
+    case B_FLOATING_WINDOW_LOOK:
+        result = Qt::Tool;
+        break;
+    case B_MODAL_WINDOW_LOOK:
+        result = Qt::Dialog;
+        break;
+    default:
+        result = Qt::Window;
+        break;
+    }
+    if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_ALL_WINDOW_FEEL)
+        result |= Qt::WindowStaysOnTopHint;
+    if (look != B_BORDERED_WINDOW_LOOK && look != B_NO_BORDER_WINDOW_LOOK) {
+        result |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if ((flags & B_NOT_CLOSABLE) == 0)
+            result |= Qt::WindowCloseButtonHint;
+        if ((flags & B_NOT_ZOOMABLE) == 0 && (flags & B_NOT_RESIZABLE) == 0)
+            result |= Qt::WindowMaximizeButtonHint;
+        if ((flags & B_NOT_MINIMIZABLE) == 0)
+            result |= Qt::WindowMinimizeButtonHint;
+    }
+    if ((flags & (B_AVOID_FOCUS | B_AVOID_FRONT)) != 0)
+        result |= Qt::WindowDoesNotAcceptFocus;
+    return result;
+}
+
+} // namespace
+
+status_t BWindow::SetLook(window_look look)
+{
+    fLook = look;
+    bool visible = fPrivate->widget->isVisible();
+    fPrivate->widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
+    if (visible)
+        fPrivate->widget->show();
+    return B_OK;
+}
+
+status_t BWindow::SetFeel(window_feel feel)
+{
+    fFeel = feel;
+    QWidget* widget = fPrivate->widget;
+    bool visible = widget->isVisible();
+    widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
+    switch (feel) {
+    case B_MODAL_APP_WINDOW_FEEL:
+    case B_MODAL_ALL_WINDOW_FEEL:
+        widget->setWindowModality(Qt::ApplicationModal);
+        break;
+    case B_MODAL_SUBSET_WINDOW_FEEL:
+        widget->setWindowModality(Qt::WindowModal);
+        break;
+    default:
+        widget->setWindowModality(Qt::NonModal);
+        break;
+    }
+    if (visible)
+        widget->show();
+    return B_OK;
+}
+
+status_t BWindow::SetFlags(uint32 flags)
+{
+    fFlags = flags;
+    QWidget* widget = fPrivate->widget;
+    bool visible = widget->isVisible();
+    widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
+    widget->setAttribute(Qt::WA_ShowWithoutActivating, (flags & B_AVOID_FRONT) != 0);
+    if ((flags & B_NOT_RESIZABLE) != 0)
+        widget->setFixedSize(widget->size());
+    else
+        SetSizeLimits(
+            fPrivate->minWidth, fPrivate->maxWidth, fPrivate->minHeight, fPrivate->maxHeight);
+    if (visible)
+        widget->show();
+    return B_OK;
+}
+
+status_t BWindow::AddToSubset(BWindow* window)
+{
+    if (window == nullptr || window == this)
+        return B_BAD_VALUE;
+    if (fFeel != B_FLOATING_SUBSET_WINDOW_FEEL && fFeel != B_MODAL_SUBSET_WINDOW_FEEL)
+        return B_BAD_VALUE;
+    auto& subset = fPrivate->subset;
+    if (std::find(subset.begin(), subset.end(), window) == subset.end())
+        subset.push_back(window);
+    // Qt keeps a tool window above its parent: the subset's window becomes the parent.
+    QWidget* widget = fPrivate->widget;
+    bool visible = widget->isVisible();
+    QRect geometry = widget->geometry();
+    widget->setParent(window->fPrivate->widget, QtFlags(fLook, fFeel, fFlags) | Qt::Tool);
+    widget->setGeometry(geometry);
+    if (visible)
+        widget->show();
+    return B_OK;
+}
+
+status_t BWindow::RemoveFromSubset(BWindow* window)
+{
+    auto& subset = fPrivate->subset;
+    auto found = std::find(subset.begin(), subset.end(), window);
+    if (found == subset.end())
+        return B_BAD_VALUE;
+    subset.erase(found);
+    QWidget* widget = fPrivate->widget;
+    if (widget->parentWidget() == window->fPrivate->widget) {
+        bool visible = widget->isVisible();
+        QRect geometry = widget->geometry();
+        widget->setParent(nullptr, QtFlags(fLook, fFeel, fFlags));
+        widget->setGeometry(geometry);
+        if (visible)
+            widget->show();
+    }
+    return B_OK;
+}
+
+BRect BWindow::Frame() const
+{
+    return KitRect(fPrivate->widget->geometry());
+}
+
+BRect BWindow::Bounds() const
+{
+    QSize size = fPrivate->widget->size();
+    return BRect(0, 0, size.width() - 1, size.height() - 1);
+}
+
+void BWindow::MoveTo(BPoint point)
+{
+    MoveTo(point.x, point.y);
+}
+
+void BWindow::MoveTo(float x, float y)
+{
+    QRect geometry = fPrivate->widget->geometry();
+    geometry.moveTopLeft(
+        QPoint(static_cast<int>(std::floor(x + 0.5f)), static_cast<int>(std::floor(y + 0.5f))));
+    fPrivate->widget->setGeometry(geometry);
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+    BRect frame = Frame();
+    MoveTo(frame.left + dx, frame.top + dy);
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+    width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
+    height = std::clamp(height, fPrivate->minHeight, fPrivate->maxHeight);
+    int pixelWidth = static_cast<int>(std::floor(width + 0.5f)) + 1;
+    int pixelHeight = static_cast<int>(std::floor(height + 0.5f)) + 1;
+    QWidget* widget = fPrivate->widget;
+    if ((fFlags & B_NOT_RESIZABLE) != 0)
+        widget->setFixedSize(pixelWidth, pixelHeight);
+    else
+        widget->resize(pixelWidth, pixelHeight);
+    fPrivate->EnsureBacking();
+    // The views follow at once, so code after ResizeTo sees the new layout.
+    fTopView->ResizeTo(pixelWidth - 1, pixelHeight - 1);
+}
+
+void BWindow::ResizeBy(float dx, float dy)
+{
+    BRect bounds = Bounds();
+    ResizeTo(bounds.Width() + dx, bounds.Height() + dy);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    fPrivate->minWidth = minWidth;
+    fPrivate->maxWidth = std::max(minWidth, maxWidth);
+    fPrivate->minHeight = minHeight;
+    fPrivate->maxHeight = std::max(minHeight, maxHeight);
+    if ((fFlags & B_NOT_RESIZABLE) != 0)
+        return;
+    auto pixels = [](float value) {
+        return static_cast<int>(std::min(16777215.0f, std::floor(value + 0.5f) + 1));
+    };
+    fPrivate->widget->setMinimumSize(pixels(fPrivate->minWidth), pixels(fPrivate->minHeight));
+    fPrivate->widget->setMaximumSize(pixels(fPrivate->maxWidth), pixels(fPrivate->maxHeight));
+}
+
+void BWindow::GetSizeLimits(
+    float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+{
+    if (minWidth != nullptr)
+        *minWidth = fPrivate->minWidth;
+    if (maxWidth != nullptr)
+        *maxWidth = fPrivate->maxWidth;
+    if (minHeight != nullptr)
+        *minHeight = fPrivate->minHeight;
+    if (maxHeight != nullptr)
+        *maxHeight = fPrivate->maxHeight;
+}
+
+void BWindow::SetZoomLimits(float, float)
+{
+}
+
+void BWindow::ConvertToScreen(BPoint* point) const
+{
+    BRect frame = Frame();
+    point->x += frame.left;
+    point->y += frame.top;
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const
+{
+    ConvertToScreen(&point);
+    return point;
+}
+
+void BWindow::ConvertToScreen(BRect* rect) const
+{
+    BRect frame = Frame();
+    rect->OffsetBy(frame.left, frame.top);
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const
+{
+    ConvertToScreen(&rect);
+    return rect;
+}
+
+void BWindow::ConvertFromScreen(BPoint* point) const
+{
+    BRect frame = Frame();
+    point->x -= frame.left;
+    point->y -= frame.top;
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const
+{
+    ConvertFromScreen(&point);
+    return point;
+}
+
+void BWindow::ConvertFromScreen(BRect* rect) const
+{
+    BRect frame = Frame();
+    rect->OffsetBy(-frame.left, -frame.top);
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const
+{
+    ConvertFromScreen(&rect);
+    return rect;
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+    fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+    return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+    return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+    return fTopView->FindView(name);
+}
+
+BView* BWindow::FindView(BPoint point) const
+{
+    return ViewAt(const_cast<BWindow*>(this), point);
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+    AddShortcut(key, modifiers, message, this);
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+    if (message == nullptr)
+        return;
+    key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
+    modifiers &= B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY;
+    RemoveShortcut(key, modifiers);
+    fShortcuts.push_back({ key, modifiers, message, target != nullptr ? target : this });
+}
+
+void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+    key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
+    modifiers &= B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY;
+    for (auto at = fShortcuts.begin(); at != fShortcuts.end(); ++at) {
+        if (at->key == key && at->modifiers == modifiers) {
+            delete at->message;
+            fShortcuts.erase(at);
+            return;
+        }
+    }
+}
+
+void BWindow::SetPulseRate(bigtime_t rate)
+{
+    fPulseRate = rate;
+    fPrivate->StartPulse();
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+    if (fDefaultButton == button)
+        return;
+    BButton* previous = fDefaultButton;
+    fDefaultButton = button;
+#ifdef KIT_HAS_BUTTON
+    if (previous != nullptr)
+        previous->MakeDefault(false);
+    if (button != nullptr)
+        button->MakeDefault(true);
+#else
+    (void)previous;
+#endif
+}
+
+void BWindow::SetKeyMenuBar(BMenuBar* bar)
+{
+    fKeyMenuBar = bar;
+}
+
+void BWindow::UpdateIfNeeded()
+{
+    if (!fPrivate->dirty.isEmpty())
+        fPrivate->RenderDirty();
+}
+
+void BWindow::Flush() const
+{
+    if (fPrivate->widget != nullptr)
+        fPrivate->widget->update();
+}
+
+void BWindow::Sync() const
+{
+    if (fPrivate->widget != nullptr && fPrivate->widget->isVisible())
+        fPrivate->widget->repaint();
+}
+
+void BWindow::DisableUpdates()
+{
+    fPrivate->updatesDisabled++;
+}
+
+void BWindow::EnableUpdates()
+{
+    if (fPrivate->updatesDisabled > 0 && --fPrivate->updatesDisabled == 0)
+        fPrivate->widget->update();
+}
+
+bool BWindow::NeedsUpdate() const
+{
+    return !fPrivate->dirty.isEmpty();
+}
+
+void BWindow::ViewDetached(BView* view)
+{
+    if (fFocus == view)
+        fFocus = nullptr;
+    if (fLastMouseMoved == view)
+        fLastMouseMoved = nullptr;
+    if (fPrivate->tracking == view)
+        fPrivate->tracking = nullptr;
+}
+
+void BWindow::SetFocus(BView* view)
+{
+    if (fFocus == view)
+        return;
+    BView* previous = fFocus;
+    fFocus = view;
+    if (previous != nullptr) {
+        previous->MakeFocus(false);
+        previous->Invalidate();
+    }
+    if (view != nullptr)
+        view->Invalidate();
+}

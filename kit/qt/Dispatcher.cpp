@@ -1,0 +1,546 @@
+// The dispatcher: drains the loopers' queues on the GUI thread, and the kit lock and the
+// nested waits that keep the threading model's promises.
+
+#include "LooperPrivate.h"
+
+#include <BlockingWait.h>
+#include <Handler.h>
+#include <KitWait.h>
+#include <Looper.h>
+#include <OS.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <vector>
+
+struct LooperDispatcher {
+    static void DispatchOne(const std::shared_ptr<LooperQueue>& queue);
+};
+
+namespace kit_private {
+
+std::vector<LooperQueue*>& DispatchStack()
+{
+    thread_local std::vector<LooperQueue*> stack;
+    return stack;
+}
+
+namespace {
+
+    struct Registry {
+        std::mutex lock;
+        int32 nextToken = 1;
+        std::map<int32, std::shared_ptr<LooperQueue>> loopers;
+        std::map<int32, BHandler*> handlers;
+    };
+
+    Registry& TheRegistry()
+    {
+        static Registry* registry = new Registry;
+        return *registry;
+    }
+
+    // The kit lock. A plain recursive mutex cannot be released wholesale and taken back, which
+    // the nested waits need, so it is built on a condition variable.
+    struct KitLock {
+        std::mutex lock;
+        std::condition_variable changed;
+        thread_id owner = -1;
+        int32 count = 0;
+    };
+
+    KitLock& TheKitLock()
+    {
+        static KitLock* kitLock = new KitLock;
+        return *kitLock;
+    }
+
+    // Queues that have messages to deliver, in the order they became ready.
+    struct ReadyList {
+        std::mutex lock;
+        std::deque<std::shared_ptr<LooperQueue>> queues;
+        std::vector<std::function<void()>> guiWork;
+        bool wakePosted = false;
+    };
+
+    ReadyList& TheReadyList()
+    {
+        static ReadyList* list = new ReadyList;
+        return *list;
+    }
+
+    std::atomic<QObject*> sDispatcher { nullptr };
+    std::atomic<uint32> sWakeCount { 0 };
+    std::mutex sWaitLock;
+    std::condition_variable sWaitChanged;
+
+    // Messages handled per turn before Qt gets to process its own events again.
+    constexpr int kMessagesPerTurn = 64;
+
+    void Drain();
+
+    void PostWake()
+    {
+        QObject* dispatcher = sDispatcher.load();
+        if (dispatcher == nullptr)
+            return;
+        ReadyList& ready = TheReadyList();
+        {
+            std::lock_guard locker(ready.lock);
+            if (ready.wakePosted)
+                return;
+            ready.wakePosted = true;
+        }
+        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+    }
+
+    void Drain()
+    {
+        ReadyList& ready = TheReadyList();
+        {
+            std::lock_guard locker(ready.lock);
+            ready.wakePosted = false;
+        }
+        for (int handled = 0; handled < kMessagesPerTurn; handled++) {
+            std::vector<std::function<void()>> work;
+            std::shared_ptr<LooperQueue> queue;
+            {
+                std::lock_guard locker(ready.lock);
+                work.swap(ready.guiWork);
+                if (work.empty() && !ready.queues.empty()) {
+                    queue = ready.queues.front();
+                    ready.queues.pop_front();
+                }
+            }
+            if (!work.empty()) {
+                for (auto& item : work)
+                    item();
+                continue;
+            }
+            if (!queue)
+                break;
+            LooperDispatcher::DispatchOne(queue);
+        }
+        bool more;
+        {
+            std::lock_guard locker(ready.lock);
+            more = !ready.queues.empty() || !ready.guiWork.empty();
+        }
+        if (more)
+            PostWake();
+        kit_wake_waiters();
+    }
+
+    struct DispatcherObject final : QObject { };
+
+    bool WaitHook(bool (*isDone)(void*), void* context)
+    {
+        if (!kit_is_gui_thread())
+            return false;
+        kit_wait_while([&] { return !isDone(context); });
+        return true;
+    }
+
+    void WakeHook()
+    {
+        kit_wake_waiters();
+    }
+
+} // namespace
+
+bool EnsureDispatcher()
+{
+    if (sDispatcher.load() != nullptr)
+        return true;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return false;
+    static std::mutex creation;
+    std::lock_guard locker(creation);
+    if (sDispatcher.load() == nullptr) {
+        auto* dispatcher = new DispatcherObject;
+        if (dispatcher->thread() != application->thread())
+            dispatcher->moveToThread(application->thread());
+        // The dispatcher lives as long as the Qt application object.
+        QObject::connect(application, &QObject::destroyed, [] { sDispatcher = nullptr; });
+        sDispatcher = dispatcher;
+        blocking_wait_hooks hooks;
+        hooks.wait = &WaitHook;
+        hooks.wake = &WakeHook;
+        set_blocking_wait_hooks(hooks);
+    }
+    return true;
+}
+
+int32 RegisterLooper(const std::shared_ptr<LooperQueue>& queue)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    int32 token = registry.nextToken++;
+    registry.loopers[token] = queue;
+    return token;
+}
+
+void UnregisterLooper(int32 token)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    registry.loopers.erase(token);
+}
+
+std::shared_ptr<LooperQueue> FindQueue(int32 token)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    auto found = registry.loopers.find(token);
+    return found == registry.loopers.end() ? nullptr : found->second;
+}
+
+int32 RegisterHandler(BHandler* handler)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    int32 token = registry.nextToken++;
+    registry.handlers[token] = handler;
+    return token;
+}
+
+void UnregisterHandler(int32 token)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    registry.handlers.erase(token);
+}
+
+BHandler* FindHandler(int32 token)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    auto found = registry.handlers.find(token);
+    return found == registry.handlers.end() ? nullptr : found->second;
+}
+
+status_t Enqueue(int32 looperToken, BMessage* message, int32 handlerToken, bool preferred)
+{
+    std::shared_ptr<LooperQueue> queue = FindQueue(looperToken);
+    if (!queue) {
+        delete message;
+        return B_BAD_PORT_ID;
+    }
+    {
+        std::lock_guard locker(queue->lock);
+        if (queue->looper == nullptr || queue->quitPending) {
+            delete message;
+            return B_BAD_PORT_ID;
+        }
+        queue->items.push_back({ message, handlerToken, preferred });
+    }
+    Schedule(queue);
+    return B_OK;
+}
+
+void Schedule(const std::shared_ptr<LooperQueue>& queue)
+{
+    {
+        std::lock_guard locker(queue->lock);
+        if (queue->scheduled || !queue->running || queue->blocked > 0 || queue->items.empty()
+            || queue->looper == nullptr)
+            return;
+        queue->scheduled = true;
+    }
+    EnsureDispatcher();
+    ReadyList& ready = TheReadyList();
+    {
+        std::lock_guard locker(ready.lock);
+        ready.queues.push_back(queue);
+    }
+    PostWake();
+}
+
+void DropQueued(LooperQueue& queue)
+{
+    std::deque<QueuedMessage> items;
+    {
+        std::lock_guard locker(queue.lock);
+        items.swap(queue.items);
+    }
+    for (auto& item : items)
+        delete item.message;
+}
+
+bool KitLockAcquire(bigtime_t timeout)
+{
+    KitLock& kitLock = TheKitLock();
+    thread_id self = find_thread(nullptr);
+    std::unique_lock locker(kitLock.lock);
+    auto free = [&] { return kitLock.count == 0 || kitLock.owner == self; };
+    if (timeout < 0) {
+        kitLock.changed.wait(locker, free);
+    } else if (!kitLock.changed.wait_for(locker, std::chrono::microseconds(timeout), free)) {
+        return false;
+    }
+    kitLock.owner = self;
+    kitLock.count++;
+    return true;
+}
+
+void KitLockRelease()
+{
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    if (kitLock.count == 0 || kitLock.owner != find_thread(nullptr))
+        return;
+    if (--kitLock.count == 0) {
+        kitLock.owner = -1;
+        kitLock.changed.notify_all();
+    }
+}
+
+bool KitLockHeld()
+{
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    return kitLock.count > 0 && kitLock.owner == find_thread(nullptr);
+}
+
+int32 KitLockCount()
+{
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    return kitLock.owner == find_thread(nullptr) ? kitLock.count : 0;
+}
+
+thread_id KitLockOwner()
+{
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    return kitLock.count > 0 ? kitLock.owner : -1;
+}
+
+int32 KitLockReleaseAll()
+{
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    if (kitLock.count == 0 || kitLock.owner != find_thread(nullptr))
+        return 0;
+    int32 count = kitLock.count;
+    kitLock.count = 0;
+    kitLock.owner = -1;
+    kitLock.changed.notify_all();
+    return count;
+}
+
+void KitLockReacquire(int32 count)
+{
+    if (count <= 0)
+        return;
+    KitLockAcquire();
+    KitLock& kitLock = TheKitLock();
+    std::lock_guard locker(kitLock.lock);
+    kitLock.count += count - 1;
+}
+
+thread_id GuiThread()
+{
+    static std::atomic<thread_id> guiThread { -1 };
+    if (guiThread.load() < 0 && kit_is_gui_thread())
+        guiThread = find_thread(nullptr);
+    return guiThread.load();
+}
+
+LooperQueue* CurrentDispatch()
+{
+    return DispatchStack().empty() ? nullptr : DispatchStack().back();
+}
+
+void QueueGuiWork(std::function<void()> work)
+{
+    EnsureDispatcher();
+    ReadyList& ready = TheReadyList();
+    {
+        std::lock_guard locker(ready.lock);
+        ready.guiWork.push_back(std::move(work));
+    }
+    PostWake();
+}
+
+} // namespace kit_private
+
+using namespace kit_private;
+
+void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
+{
+    using namespace kit_private;
+    KitLockAcquire();
+    QueuedMessage item {};
+    bool have = false;
+    {
+        std::lock_guard locker(queue->lock);
+        queue->scheduled = false;
+        if (queue->looper != nullptr && queue->running && queue->blocked == 0 && !queue->quitPending
+            && !queue->items.empty()) {
+            item = queue->items.front();
+            queue->items.pop_front();
+            have = true;
+        }
+    }
+    if (!have) {
+        KitLockRelease();
+        return;
+    }
+
+    BLooper* looper = queue->looper;
+    if (auto* ticket = static_cast<ReplyTicket*>(BLooper::ReplyChannelOf(item.message).get())) {
+        bool cancelled;
+        {
+            std::lock_guard locker(ticket->state->lock);
+            ticket->state->delivered = true;
+            cancelled = ticket->state->cancelled;
+        }
+        // A sender that gave up waiting for delivery must never see it delivered late.
+        if (cancelled) {
+            delete item.message;
+            item.message = nullptr;
+        }
+    }
+    kit_wake_waiters();
+    if (item.message != nullptr) {
+        BHandler* handler = nullptr;
+        if (item.preferred) {
+            handler = looper->PreferredHandler();
+            if (handler == nullptr)
+                handler = looper;
+        } else if (item.handlerToken == B_NULL_TOKEN) {
+            handler = looper;
+        } else {
+            handler = FindHandler(item.handlerToken);
+            if (handler != nullptr && handler->Looper() != looper)
+                handler = nullptr;
+        }
+        BLooper::MarkDelivered(item.message);
+        looper->fCurrentMessage = item.message;
+        queue->dispatching++;
+        DispatchStack().push_back(queue.get());
+        if (handler != nullptr)
+            looper->DispatchMessage(item.message, handler);
+        DispatchStack().pop_back();
+        queue->dispatching--;
+        if (queue->looper != nullptr) {
+            delete looper->fCurrentMessage;
+            looper->fCurrentMessage = nullptr;
+            if (queue->quitPending && queue->dispatching == 0)
+                delete looper;
+        }
+    }
+    KitLockRelease();
+    Schedule(queue);
+}
+
+bool kit_is_gui_thread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+void kit_wake_waiters()
+{
+    sWakeCount++;
+    {
+        std::lock_guard locker(sWaitLock);
+    }
+    sWaitChanged.notify_all();
+    if (QObject* dispatcher = sDispatcher.load())
+        QMetaObject::invokeMethod(
+            dispatcher, [] {}, Qt::QueuedConnection);
+}
+
+status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
+{
+    bigtime_t deadline = timeout < 0 ? -1 : system_time() + timeout;
+    auto expired = [&] { return deadline >= 0 && system_time() >= deadline; };
+
+    if (!kit_is_gui_thread()) {
+        // A worker may hold the kit lock; the GUI thread may need it to answer.
+        int32 held = KitLockReleaseAll();
+        status_t status = B_OK;
+        while (pending()) {
+            if (expired()) {
+                status = B_TIMED_OUT;
+                break;
+            }
+            std::unique_lock locker(sWaitLock);
+            uint32 seen = sWakeCount.load();
+            sWaitChanged.wait_for(
+                locker, std::chrono::milliseconds(5), [&] { return sWakeCount.load() != seen; });
+        }
+        KitLockReacquire(held);
+        return status;
+    }
+
+    EnsureDispatcher();
+    LooperQueue* blocked = CurrentDispatch();
+    if (blocked != nullptr) {
+        std::lock_guard locker(blocked->lock);
+        blocked->blocked++;
+    }
+    int32 held = KitLockReleaseAll();
+
+    // The timer only bounds how long a condition that changed without a wake goes unseen.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    poll.start();
+    status_t status = B_OK;
+    while (pending()) {
+        if (expired()) {
+            status = B_TIMED_OUT;
+            break;
+        }
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    poll.stop();
+
+    KitLockReacquire(held);
+    if (blocked != nullptr) {
+        {
+            std::lock_guard locker(blocked->lock);
+            blocked->blocked--;
+        }
+        std::shared_ptr<LooperQueue> queue = FindQueue(blocked->token);
+        if (queue)
+            Schedule(queue);
+    }
+    return status;
+}
+
+void kit_run_on_gui_thread(const std::function<void()>& work)
+{
+    if (kit_is_gui_thread() || !EnsureDispatcher()) {
+        work();
+        return;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QueueGuiWork([work, done] {
+        KitLockAcquire();
+        work();
+        KitLockRelease();
+        *done = true;
+        kit_wake_waiters();
+    });
+    kit_wait_while([done] { return !done->load(); });
+}
+
+status_t kit_wait_for_thread(thread_id thread, status_t* exitValue)
+{
+    // wait_for_thread runs the nested loop itself through the blocking-wait hook.
+    EnsureDispatcher();
+    return wait_for_thread(thread, exitValue);
+}

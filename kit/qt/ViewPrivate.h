@@ -1,0 +1,87 @@
+// Kit-private drawing machinery of a view: the painter context during Draw, picture
+// recording, line arrays, saved states, and an optional native Qt widget that controls and
+// menus may place over the view's rectangle.
+#pragma once
+
+#include <Font.h>
+#include <GraphicsDefs.h>
+#include <InterfaceDefs.h>
+#include <Point.h>
+#include <Rect.h>
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class BBitmap;
+class BPicture;
+class BView;
+class QPainter;
+
+// One recorded drawing call, replayed on a view (used by BPicture).
+using PictureOperation = std::function<void(BView* view)>;
+
+struct PictureData {
+    std::vector<PictureOperation> operations;
+};
+
+struct ViewState {
+    rgb_color high;
+    rgb_color low;
+    drawing_mode mode;
+    source_alpha sourceAlpha;
+    alpha_function alphaFunction;
+    float penSize;
+    BPoint pen;
+    BPoint origin;
+    BFont font;
+};
+
+struct ViewPrivate {
+    explicit ViewPrivate(BView* view)
+        : view(view)
+    {
+    }
+
+    // Draws one operation with the view's state and drawing mode. paint draws the source in
+    // view coordinates with the colour given; isImage tells bitmaps from shapes (the modes
+    // treat their transparent pixels differently).
+    void Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage = false);
+    // Draws an image (already converted from a bitmap) scaled from source to destination.
+    void RenderImage(const QImage& image, BRect source, BRect destination);
+    // Records operation while a picture is being recorded; returns false otherwise.
+    bool Record(PictureOperation operation);
+
+    BView* view;
+    // Set while the window replays Draw: the region (window coordinates) being redrawn.
+    bool inPaint = false;
+    QRegion paintClip;
+    BPicture* recording = nullptr;
+    bool inLineArray = false;
+    struct Line {
+        BPoint start;
+        BPoint end;
+        rgb_color color;
+    };
+    std::vector<Line> lines;
+    std::vector<ViewState> states;
+    BPoint scroll;
+    // A Qt widget that shows this view's contents instead of its Draw hook. The kit keeps it
+    // over the view's rectangle in the window and shows and hides it with the view; the
+    // view deletes it.
+    QPointer<QWidget> native;
+    void SetNativeWidget(QWidget* widget);
+    void SyncNative();
+};
+
+// Converts a bitmap to an image: B_CMAP8 through the system palette, index 255 (and the
+// transparent colour of 32-bit bitmaps) becoming fully transparent.
+QImage kit_bitmap_to_image(const BBitmap* bitmap);
+
+// The Qt font for a kit font, sized in pixels.
+class QFont;
+QFont kit_qfont(const BFont& font);

@@ -1,0 +1,107 @@
+// Kit-private parts of windows and views: the Qt widget that hosts a window's view tree,
+// the backing store the views draw into, and the view's drawing engine.
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <InterfaceDefs.h>
+#include <Point.h>
+#include <Rect.h>
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BMessage;
+class BPicture;
+class BView;
+class BWindow;
+class QPainter;
+class QTimer;
+
+// The top-level widget of a window. Qt input becomes messages posted to the window's queue;
+// painting replays the views' Draw hooks into the backing store and shows it.
+class KitWindowWidget final : public QWidget {
+public:
+    explicit KitWindowWidget(BWindow* window);
+    void Detach() { fWindow = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void PostMouse(uint32 what, QMouseEvent* event, int32 clicks);
+    BWindow* fWindow;
+};
+
+struct WindowPrivate {
+    explicit WindowPrivate(BWindow* window);
+    ~WindowPrivate();
+
+    // Marks rect (window coordinates) for redrawing by the views' Draw hooks.
+    void Invalidate(const QRect& rect);
+    // Replays Draw for the dirty region into the backing store.
+    void RenderDirty();
+    void EnsureBacking();
+    void StartPulse();
+    bool HasPulseViews() const;
+
+    BWindow* window;
+    KitWindowWidget* widget = nullptr;
+    QTimer* pulseTimer = nullptr;
+    QImage backing;
+    QRegion dirty;
+    bool pulsePending = false;
+    bool shown = false;
+    int32 hideLevel = 1;
+    int32 updatesDisabled = 0;
+    // The view that asked for all pointer events until the buttons are released.
+    BView* tracking = nullptr;
+    uint32 buttons = 0;
+    bigtime_t lastClick = 0;
+    int32 clicks = 0;
+    float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
+    std::vector<BWindow*> subset;
+    bool active = false;
+    // A drag in progress inside the program (owned), and where it started.
+    std::unique_ptr<BMessage> drag;
+    BPoint dragOffset;
+    // Menus install this to see Command+key before the window's own shortcuts; it returns
+    // true when a menu item took the key.
+    std::function<bool(uint32 key, uint32 modifiers)> menuShortcuts;
+};
+
+namespace kit_private {
+
+// Every window that exists, in the order they were made.
+std::vector<BWindow*> AllWindows();
+bool WindowExists(BWindow* window);
+
+// A view's offset from window coordinates, and its visible rect in window coordinates.
+QPoint ViewToWindowOffset(const BView* view);
+QRect VisibleWindowRect(const BView* view);
+
+// The deepest visible view at a window point, or null.
+BView* ViewAt(BWindow* window, BPoint windowPoint);
+
+// The kit rectangle (inclusive edges) as the pixel rectangle it covers, and back.
+QRect PixelRect(BRect rect);
+BRect KitRect(const QRect& rect);
+
+} // namespace kit_private
