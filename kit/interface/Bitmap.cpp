@@ -26,6 +26,32 @@ int32 PixelCount(float low, float high)
     return int32(std::lround(span)) + 1;
 }
 
+// Archives carry the colour space as a plain number; only the ones the kit knows may
+// become a color_space.
+bool IsKnownColorSpace(int32 space)
+{
+    switch (space) {
+    case B_GRAY1:
+    case B_GRAY8:
+    case B_CMAP8:
+    case B_RGB15:
+    case B_RGBA15:
+    case B_RGB16:
+    case B_RGB24:
+    case B_RGB32:
+    case B_RGBA32:
+    case B_RGB15_BIG:
+    case B_RGBA15_BIG:
+    case B_RGB16_BIG:
+    case B_RGB24_BIG:
+    case B_RGB32_BIG:
+    case B_RGBA32_BIG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32 PixelSize(color_space space)
 {
     switch (space) {
@@ -118,8 +144,8 @@ BBitmap::BBitmap(BMessage* archive)
 
     BRect frame;
     int32 space = 0;
-    if (archive->FindRect("_frame", &frame) != B_OK
-        || archive->FindInt32("_cspace", &space) != B_OK)
+    if (archive->FindRect("_frame", &frame) != B_OK || archive->FindInt32("_cspace", &space) != B_OK
+        || !IsKnownColorSpace(space))
         return;
 
     int32 flags = 0;

@@ -240,7 +240,7 @@ void BitmapTest::unusableBoundsAreRefused_data()
     QTest::newRow("not a number") << BRect(0, 0, std::nanf(""), 9) << B_CMAP8;
     QTest::newRow("absurdly wide") << BRect(0, 0, 1e9f, 1e9f) << B_RGBA32;
     QTest::newRow("no colour space") << BRect(0, 0, 15, 15) << B_NO_COLOR_SPACE;
-    QTest::newRow("unknown colour space") << BRect(0, 0, 15, 15) << color_space(0x7777);
+    QTest::newRow("unknown colour space") << BRect(0, 0, 15, 15) << color_space(0x0100);
 }
 
 void BitmapTest::unusableBoundsAreRefused()
