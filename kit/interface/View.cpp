@@ -92,7 +92,12 @@ int Luminance(QRgb pixel)
 
 QRgb Mix(QRgb destination, QRgb target, int alpha)
 {
-    auto channel = [alpha](int d, int t) { return d + ((t - d) * alpha + 127) / 255; };
+    if (alpha >= 255)
+        return target;
+    auto channel = [alpha](int d, int t) {
+        int change = (t - d) * alpha;
+        return d + (change + (change >= 0 ? 127 : -127)) / 255;
+    };
     return qRgb(channel(qRed(destination), qRed(target)),
         channel(qGreen(destination), qGreen(target)), channel(qBlue(destination), qBlue(target)));
 }
