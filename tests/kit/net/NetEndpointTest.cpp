@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -158,6 +159,25 @@ private Q_SLOTS:
         listener->Close();
         QTRY_VERIFY_WITH_TIMEOUT(call.Done(), kWaitMs);
         QCOMPARE(call.Result(), int32(B_ERROR));
+    }
+
+    void closeFromAnotherThreadReleasesAConnectInProgress()
+    {
+        // A listener whose queue is full drops further connection requests, so the next
+        // Connect waits for an answer that does not come.
+        auto listener = std::make_unique<BNetEndpoint>();
+        QCOMPARE(listener->Bind(BNetAddress("127.0.0.1", 0)), status_t(B_OK));
+        QCOMPARE(listener->Listen(0), status_t(B_OK));
+        unsigned short port = 0;
+        listener->LocalAddr().GetAddr(nullptr, &port);
+        BNetEndpoint queued;
+        QCOMPARE(queued.Connect("127.0.0.1", port), status_t(B_OK));
+        BNetEndpoint waiting;
+        BlockingCall call([&waiting, port] { return waiting.Connect("127.0.0.1", port); });
+        QTRY_VERIFY_WITH_TIMEOUT(call.Blocked(), kWaitMs);
+        waiting.Close();
+        QTRY_VERIFY_WITH_TIMEOUT(call.Done(), kWaitMs);
+        QCOMPARE(call.Result(), int32(B_CANCELED));
     }
 
     void receiveTimeOutReturnsZero()
