@@ -124,7 +124,7 @@ private Q_SLOTS:
             spawn_thread(nullptr, "no body", B_NORMAL_PRIORITY, nullptr), thread_id(B_BAD_VALUE));
     }
 
-    void resumingARunningThreadIsABadState()
+    void selfSuspendedThreadWakesOnResume()
     {
         Probe probe;
         const thread_id thread = spawn_thread(SuspendSelf, "sleeper", B_NORMAL_PRIORITY, &probe);
