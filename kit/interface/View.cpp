@@ -7,6 +7,7 @@
 #include <Picture.h>
 #include <Window.h>
 
+#include "CursorPrivate.h"
 #include "LooperPrivate.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
@@ -171,6 +172,12 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
                 int weight = qAlpha(drawn);
                 if (weight == 0)
                     continue;
+                // Shapes and text take only their coverage from the layer: anti-aliased
+                // edges painted onto a transparent layer come back darker than the colour
+                // asked for, which would leave a dark fringe (and a ghost of text drawn in
+                // the background colour to hide it).
+                if (!isImage)
+                    drawn = qRgba(source.red, source.green, source.blue, weight);
                 QRgb& pixel = row[x];
                 switch (mode) {
                 case B_OP_BLEND:
@@ -791,9 +798,12 @@ status_t BView::SetEventMask(uint32 mask, uint32 options)
     return B_OK;
 }
 
-void BView::SetViewCursor(const BCursor*, bool)
+void BView::SetViewCursor(const BCursor* cursor, bool)
 {
-    // FIXME: cursors need the kit-private access to BCursor's image.
+    // FIXME: the cursor belongs to the whole window, not to this view's rectangle; views
+    // that set it do so as the pointer moves over them, which comes to the same.
+    if (fWindow != nullptr && fWindow->Private()->widget != nullptr)
+        fWindow->Private()->widget->setCursor(BCursorPrivate::QtCursor(cursor));
 }
 
 void BView::DragMessage(BMessage* message, BRect, BHandler* replyTo)
