@@ -558,9 +558,11 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     SetTitle(title);
     SetLook(look);
     SetFeel(feel);
-    SetFlags(flags);
+    // The geometry comes before the flags: B_NOT_RESIZABLE fixes the size the widget has
+    // at that moment, which must be the frame's, not Qt's default.
     QRect geometry = PixelRect(frame);
     fPrivate->widget->setGeometry(geometry.isValid() ? geometry : QRect(0, 0, 1, 1));
+    SetFlags(flags);
     fPrivate->EnsureBacking();
 
     fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
