@@ -34,6 +34,19 @@ bool TitleShown(BWindow* window)
     return false;
 }
 
+// Whether the title's area is all panel grey, without even a fringe of the text.
+bool TitleGone(BWindow* window)
+{
+    QImage image = Snapshot(window);
+    for (int y = 10; y <= 32; y++) {
+        for (int x = 50; x < image.width() && x <= 500; x++) {
+            if (!Near(image.pixelColor(x, y), QColor(216, 216, 216)))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class MAlertTest : public QObject {
@@ -133,7 +146,7 @@ void MAlertTest::titleBlinksOnEachPulse()
     };
     auto pulse = [&](const Step& step) {
         title->Pulse();
-        QVERIFY2(TitleShown(alert) == step.shownAfter, step.what);
+        QVERIFY2(step.shownAfter ? TitleShown(alert) : TitleGone(alert), step.what);
         QVERIFY2(title->Phase() == step.phaseAfter, step.what);
         // The colour the text is shown in survives a hiding pulse.
         QCOMPARE(title->HighColor(), kRed);

@@ -7,9 +7,12 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <Cursor.h>
 #include <Message.h>
 #include <OS.h>
 #include <TextView.h>
+
+#include "CursorPrivate.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,17 +183,36 @@ void URLViewTest::opensOnlyWhenReleasedOnTheText()
 void URLViewTest::hoverChangesNoColour()
 {
     URLView* link = AddLink("http://example.org/");
+    QWidget* widget = fWindow->Private()->widget;
     fWindow->Lock();
     BRect text = link->GetTextRect();
     BPoint onText(text.left + 5, (text.top + text.bottom) / 2);
-    for (uint32 transit :
-        { uint32(B_ENTERED_VIEW), uint32(B_INSIDE_VIEW), uint32(B_EXITED_VIEW) }) {
-        link->MouseMoved(onText, transit, nullptr);
-        QCOMPARE(link->HighColor(), kBlue);
-        QVERIFY(!link->IsPressed());
+    BPoint beside(text.right + 20, onText.y);
+
+    struct Move {
+        const char* what;
+        BPoint where;
+        uint32 transit;
+        bool handCursor;
+    };
+    const Move moves[] = {
+        { "entering over the text", onText, B_ENTERED_VIEW, true },
+        { "off the text", beside, B_INSIDE_VIEW, false },
+        { "back over the text", onText, B_INSIDE_VIEW, true },
+        { "leaving", onText, B_EXITED_VIEW, false },
+    };
+    for (const Move& move : moves) {
+        link->MouseMoved(move.where, move.transit, nullptr);
+        QVERIFY2(link->HighColor() == kBlue, move.what);
+        QVERIFY2(!link->IsPressed(), move.what);
+        QVERIFY2((widget->cursor().shape() == Qt::BitmapCursor) == move.handCursor, move.what);
     }
     fWindow->Unlock();
     QCOMPARE(Recorded(), QByteArray());
+
+    // The hand points with its finger's tip.
+    BCursor hand(URLView::kLinkCursorData);
+    QCOMPARE(BCursorPrivate::HotSpot(&hand), QPoint(2, 1));
 }
 
 void URLViewTest::addressReachesTheOpenerAsOneWord()
