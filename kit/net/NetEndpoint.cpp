@@ -112,7 +112,9 @@ int32 BNetEndpoint::Fail(int error)
 {
     std::lock_guard locker(fLock);
     fLastError = error;
-    if (error == ECANCELED || (fClosing && error == EBADF))
+    // Whatever a call ran into once Close has begun (a shut-down socket, a reset connect,
+    // the wakeup) is the close's doing: report it as such.
+    if (error == ECANCELED || fClosing)
         return B_CANCELED;
     return kit_status_from_errno(error);
 }
