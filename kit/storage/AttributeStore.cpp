@@ -200,9 +200,24 @@ bool AttributeStore::StoreOnly() const
 
 std::string AttributeStore::StoreFile() const
 {
-    char name[64];
-    snprintf(name, sizeof(name), "%08x-%016llx", static_cast<uint32>(fNode.device),
-        static_cast<unsigned long long>(fNode.node));
+    // Where the file system tells when a node was born, that time joins the name, so a new
+    // node that is handed the inode of a deleted one does not inherit its attributes.
+    struct statx info { };
+    const int result = fDescriptorUsable
+        ? statx(fDescriptor, "", AT_EMPTY_PATH, STATX_BTIME, &info)
+        : statx(AT_FDCWD, fPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info);
+    const bool born = result == 0 && (info.stx_mask & STATX_BTIME) != 0
+        && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0);
+
+    char name[96];
+    if (born) {
+        snprintf(name, sizeof(name), "%08x-%016llx-%llx.%09u", static_cast<uint32>(fNode.device),
+            static_cast<unsigned long long>(fNode.node),
+            static_cast<unsigned long long>(info.stx_btime.tv_sec), info.stx_btime.tv_nsec);
+    } else {
+        snprintf(name, sizeof(name), "%08x-%016llx", static_cast<uint32>(fNode.device),
+            static_cast<unsigned long long>(fNode.node));
+    }
     return StoreFolder() + "/" + name;
 }
 

@@ -14,8 +14,9 @@ namespace BPrivate {
 // a file we may not change, a link, a value too large), the attribute goes to a file of
 // its own under $XDG_DATA_HOME/kit/attributes, named for the node's device and inode, so
 // it follows the node through renames. Such a file is rewritten whole and atomically
-// (temporary file, fsync, rename) under a lock on the folder. Limit: when a node is deleted
-// and the file system hands its inode to a new node, the new node inherits the record.
+// (temporary file, fsync, rename) under a lock on the folder. The node's birth time joins
+// the name where the file system keeps one; elsewhere a new node that is handed the inode
+// of a deleted one inherits that node's record.
 // Setting the environment variable KIT_ATTRIBUTE_STORE_ONLY bypasses the file system's
 // attributes altogether; tests use it to exercise the fallback on any disk.
 class AttributeStore final {

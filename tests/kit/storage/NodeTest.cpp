@@ -56,6 +56,11 @@ void NodeTest::init()
     fLink = fTemp.path().toStdString() + "/link";
     unlink(fFile.c_str());
     unlink(fLink.c_str());
+    // Each case starts with an empty store: a node may be handed the inode of the one an
+    // earlier case deleted, and on a file system without birth times it would see that
+    // node's records.
+    QDir(QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/kit/attributes"))
+        .removeRecursively();
     BFile create(fFile.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
     QCOMPARE(create.InitCheck(), B_OK);
     QCOMPARE(symlink(fFile.c_str(), fLink.c_str()), 0);
