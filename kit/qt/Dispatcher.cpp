@@ -63,11 +63,19 @@ namespace {
         return *kitLock;
     }
 
+    // Work handed to the GUI thread. A worker that holds the kit lock lends it for its work
+    // (lender is its id): the GUI thread runs the work as the lock's owner while the worker
+    // waits, so nothing else slips in between the worker's Lock and Unlock.
+    struct GuiWork {
+        std::function<void()> work;
+        thread_id lender = -1;
+    };
+
     // Queues that have messages to deliver, in the order they became ready.
     struct ReadyList {
         std::mutex lock;
         std::deque<std::shared_ptr<LooperQueue>> queues;
-        std::vector<std::function<void()>> guiWork;
+        std::vector<GuiWork> guiWork;
         bool wakePosted = false;
     };
 
@@ -86,6 +94,7 @@ namespace {
     constexpr int kMessagesPerTurn = 64;
 
     void Drain();
+    void RunGuiWork(GuiWork& item);
 
     void PostWake()
     {
@@ -110,7 +119,7 @@ namespace {
             ready.wakePosted = false;
         }
         for (int handled = 0; handled < kMessagesPerTurn; handled++) {
-            std::vector<std::function<void()>> work;
+            std::vector<GuiWork> work;
             std::shared_ptr<LooperQueue> queue;
             {
                 std::lock_guard locker(ready.lock);
@@ -122,7 +131,7 @@ namespace {
             }
             if (!work.empty()) {
                 for (auto& item : work)
-                    item();
+                    RunGuiWork(item);
                 continue;
             }
             if (!queue)
@@ -169,8 +178,10 @@ bool EnsureDispatcher()
         auto* dispatcher = new DispatcherObject;
         if (dispatcher->thread() != application->thread())
             dispatcher->moveToThread(application->thread());
-        // The dispatcher lives as long as the Qt application object.
-        QObject::connect(application, &QObject::destroyed, [] { sDispatcher = nullptr; });
+        // The dispatcher lives as long as the Qt application object, and goes with it: a
+        // program that makes a second application object gets a fresh one.
+        QObject::connect(
+            application, &QObject::destroyed, [] { delete sDispatcher.exchange(nullptr); });
         sDispatcher = dispatcher;
         blocking_wait_hooks hooks;
         hooks.wait = &WaitHook;
@@ -276,16 +287,78 @@ void DropQueued(LooperQueue& queue)
         delete item.message;
 }
 
+namespace {
+
+    // Takes the work lent by owner, the thread that holds the kit lock and waits for it.
+    std::vector<GuiWork> TakeLentWork(thread_id owner)
+    {
+        std::vector<GuiWork> taken;
+        if (owner < 0)
+            return taken;
+        ReadyList& ready = TheReadyList();
+        std::lock_guard locker(ready.lock);
+        auto& work = ready.guiWork;
+        for (auto at = work.begin(); at != work.end();) {
+            if (at->lender == owner) {
+                taken.push_back(std::move(*at));
+                at = work.erase(at);
+            } else {
+                ++at;
+            }
+        }
+        return taken;
+    }
+
+    void RunGuiWork(GuiWork& item)
+    {
+        if (item.lender < 0) {
+            item.work();
+            return;
+        }
+        KitLock& kitLock = TheKitLock();
+        thread_id self = find_thread(nullptr);
+        {
+            std::lock_guard locker(kitLock.lock);
+            if (kitLock.count > 0 && kitLock.owner == item.lender)
+                kitLock.owner = self;
+        }
+        item.work();
+        // The levels left go back to the lender; a looper that quit in the work took its own.
+        std::lock_guard locker(kitLock.lock);
+        if (kitLock.owner == self && kitLock.count > 0)
+            kitLock.owner = item.lender;
+        kitLock.changed.notify_all();
+    }
+
+} // namespace
+
 bool KitLockAcquire(bigtime_t timeout)
 {
     KitLock& kitLock = TheKitLock();
     thread_id self = find_thread(nullptr);
+    // The GUI thread keeps serving work lent by the lock's owner while it waits, or the
+    // owner, waiting for that work, would never let go.
+    bool gui = kit_is_gui_thread();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
     std::unique_lock locker(kitLock.lock);
     auto free = [&] { return kitLock.count == 0 || kitLock.owner == self; };
-    if (timeout < 0) {
-        kitLock.changed.wait(locker, free);
-    } else if (!kitLock.changed.wait_for(locker, std::chrono::microseconds(timeout), free)) {
-        return false;
+    while (!free()) {
+        if (gui) {
+            std::vector<GuiWork> lent = TakeLentWork(kitLock.owner);
+            if (!lent.empty()) {
+                locker.unlock();
+                for (auto& item : lent)
+                    RunGuiWork(item);
+                locker.lock();
+                continue;
+            }
+        }
+        if (timeout < 0) {
+            kitLock.changed.wait(locker);
+        } else if (kitLock.changed.wait_until(locker, deadline) == std::cv_status::timeout
+            && !free()) {
+            return false;
+        }
     }
     kitLock.owner = self;
     kitLock.count++;
@@ -361,15 +434,26 @@ LooperQueue* CurrentDispatch()
     return DispatchStack().empty() ? nullptr : DispatchStack().back();
 }
 
-void QueueGuiWork(std::function<void()> work)
+void QueueGuiWork(std::function<void()> work, thread_id lender)
 {
     EnsureDispatcher();
     ReadyList& ready = TheReadyList();
     {
         std::lock_guard locker(ready.lock);
-        ready.guiWork.push_back(std::move(work));
+        ready.guiWork.push_back({ std::move(work), lender });
+    }
+    if (lender >= 0) {
+        // The GUI thread may be waiting for the lock the lender holds.
+        KitLock& kitLock = TheKitLock();
+        std::lock_guard locker(kitLock.lock);
+        kitLock.changed.notify_all();
     }
     PostWake();
+}
+
+bool OffGuiThread()
+{
+    return !kit_is_gui_thread() && EnsureDispatcher();
 }
 
 } // namespace kit_private
@@ -523,11 +607,28 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
 
 void kit_run_on_gui_thread(const std::function<void()>& work)
 {
-    if (kit_is_gui_thread() || !EnsureDispatcher()) {
+    if (!OffGuiThread()) {
         work();
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
+    if (KitLockHeld()) {
+        // The caller keeps its lock and lends it to the GUI thread for the work.
+        QueueGuiWork(
+            [&work, done] {
+                work();
+                *done = true;
+                kit_wake_waiters();
+            },
+            find_thread(nullptr));
+        while (!done->load()) {
+            std::unique_lock locker(sWaitLock);
+            uint32 seen = sWakeCount.load();
+            sWaitChanged.wait_for(locker, std::chrono::milliseconds(5),
+                [&] { return done->load() || sWakeCount.load() != seen; });
+        }
+        return;
+    }
     QueueGuiWork([work, done] {
         KitLockAcquire();
         work();
