@@ -98,8 +98,14 @@ void KitLockReacquire(int32 count);
 LooperQueue* CurrentDispatch();
 std::vector<LooperQueue*>& DispatchStack();
 
-// Runs work on the GUI thread at its next turn, with the kit lock held.
-void QueueGuiWork(std::function<void()> work);
+// Runs work on the GUI thread at its next turn. With a lender (the id of a thread that
+// holds the kit lock and waits for the work), the GUI thread runs it as the lock's owner, even
+// while it waits for that lock itself; otherwise work takes the lock itself if it needs it.
+void QueueGuiWork(std::function<void()> work, thread_id lender = -1);
+
+// True on a thread other than the GUI thread while a Qt application exists: Qt objects must
+// then be reached through kit_run_on_gui_thread.
+bool OffGuiThread();
 
 // The id of the GUI thread (-1 before it is known).
 thread_id GuiThread();
