@@ -2,6 +2,23 @@
 
 #include "StorageUtils.h"
 
+namespace {
+
+// Stats the node and hands one value taken from the result to *out.
+template <typename Value, typename Pick>
+status_t GetStatValue(const BStatable& node, Value* out, Pick pick)
+{
+    if (out == nullptr)
+        return B_BAD_VALUE;
+    struct stat status;
+    status_t result = node.GetStat(&status);
+    if (result == B_OK)
+        *out = pick(status);
+    return result;
+}
+
+} // namespace
+
 bool BStatable::IsFile() const
 {
     struct stat status;
@@ -22,77 +39,37 @@ bool BStatable::IsSymLink() const
 
 status_t BStatable::GetNodeRef(node_ref* ref) const
 {
-    if (ref == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *ref = BPrivate::node_ref_for(status);
-    return result;
+    return GetStatValue(
+        *this, ref, [](const struct stat& status) { return BPrivate::node_ref_for(status); });
 }
 
 status_t BStatable::GetOwner(uid_t* owner) const
 {
-    if (owner == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *owner = status.st_uid;
-    return result;
+    return GetStatValue(*this, owner, [](const struct stat& status) { return status.st_uid; });
 }
 
 status_t BStatable::GetGroup(gid_t* group) const
 {
-    if (group == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *group = status.st_gid;
-    return result;
+    return GetStatValue(*this, group, [](const struct stat& status) { return status.st_gid; });
 }
 
 status_t BStatable::GetPermissions(mode_t* permissions) const
 {
-    if (permissions == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *permissions = status.st_mode & ~S_IFMT;
-    return result;
+    return GetStatValue(
+        *this, permissions, [](const struct stat& status) { return status.st_mode & ~S_IFMT; });
 }
 
 status_t BStatable::GetSize(off_t* size) const
 {
-    if (size == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *size = status.st_size;
-    return result;
+    return GetStatValue(*this, size, [](const struct stat& status) { return status.st_size; });
 }
 
 status_t BStatable::GetModificationTime(time_t* when) const
 {
-    if (when == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *when = status.st_mtime;
-    return result;
+    return GetStatValue(*this, when, [](const struct stat& status) { return status.st_mtime; });
 }
 
 status_t BStatable::GetAccessTime(time_t* when) const
 {
-    if (when == nullptr)
-        return B_BAD_VALUE;
-    struct stat status;
-    status_t result = GetStat(&status);
-    if (result == B_OK)
-        *when = status.st_atime;
-    return result;
+    return GetStatValue(*this, when, [](const struct stat& status) { return status.st_atime; });
 }
