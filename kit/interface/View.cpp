@@ -3,6 +3,7 @@
 #include <View.h>
 
 #include <Bitmap.h>
+#include <KitWait.h>
 #include <Message.h>
 #include <Picture.h>
 #include <Window.h>
@@ -122,6 +123,10 @@ bool ViewPrivate::Record(PictureOperation operation)
 
 void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Render(paint, isImage); });
+        return;
+    }
     BWindow* window = view->Window();
     if (window == nullptr || view->IsHidden())
         return;
@@ -260,6 +265,10 @@ void ViewPrivate::RenderImage(const QImage& image, BRect source, BRect destinati
 
 void ViewPrivate::SetNativeWidget(QWidget* widget)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { SetNativeWidget(widget); });
+        return;
+    }
     if (native != nullptr && native != widget)
         delete native.data();
     native = widget;
@@ -270,6 +279,10 @@ void ViewPrivate::SyncNative()
 {
     if (native == nullptr)
         return;
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([this] { SyncNative(); });
+        return;
+    }
     BWindow* window = view->Window();
     if (window == nullptr || window->Private()->widget == nullptr) {
         native->hide();
@@ -295,6 +308,16 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 }
 
 BView::~BView()
+{
+    // Detaching runs hooks that may reach Qt, and the native widget lives on the GUI thread.
+    if (OffGuiThread() && (fWindow != nullptr || fPrivate->native != nullptr)) {
+        kit_run_on_gui_thread([this] { Destroy(); });
+        return;
+    }
+    Destroy();
+}
+
+void BView::Destroy()
 {
     if (fParent != nullptr)
         fParent->RemoveChild(this);
@@ -399,6 +422,10 @@ void BView::SetResizingMode(uint32 mode)
 
 void BView::Show()
 {
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([this] { Show(); });
+        return;
+    }
     if (--fHideLevel == 0)
         Invalidate();
     fPrivate->SyncNative();
@@ -406,6 +433,10 @@ void BView::Show()
 
 void BView::Hide()
 {
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([this] { Hide(); });
+        return;
+    }
     if (fHideLevel++ == 0 && fWindow != nullptr) {
         QRect area = VisibleWindowRect(this);
         fWindow->Private()->Invalidate(area);
@@ -434,6 +465,10 @@ void BView::TargetedByScrollView(BScrollView*)
 
 void BView::ScrollTo(BPoint where)
 {
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([this, where] { ScrollTo(where); });
+        return;
+    }
     fPrivate->scroll = where;
     Invalidate();
 }
@@ -442,6 +477,11 @@ void BView::AddChild(BView* child, BView* before)
 {
     if (child == nullptr || child->fParent != nullptr || child->fWindow != nullptr)
         return;
+    // Attaching runs the child's hooks, which may build native widgets: on the GUI thread.
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([&] { AddChild(child, before); });
+        return;
+    }
     auto position = std::find(fChildren.begin(), fChildren.end(), before);
     fChildren.insert(position, child);
     child->fParent = this;
@@ -456,6 +496,11 @@ bool BView::RemoveChild(BView* child)
     auto found = std::find(fChildren.begin(), fChildren.end(), child);
     if (child == nullptr || found == fChildren.end())
         return false;
+    if (fWindow != nullptr && OffGuiThread()) {
+        bool removed = false;
+        kit_run_on_gui_thread([&] { removed = RemoveChild(child); });
+        return removed;
+    }
     if (fWindow != nullptr) {
         fWindow->Private()->Invalidate(VisibleWindowRect(child));
         child->DetachFrom();
@@ -586,6 +631,10 @@ void BView::MoveBy(float dx, float dy)
 {
     if (dx == 0 && dy == 0)
         return;
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([&] { MoveBy(dx, dy); });
+        return;
+    }
     if (fWindow != nullptr)
         fWindow->Private()->Invalidate(VisibleWindowRect(this));
     fFrame.OffsetBy(dx, dy);
@@ -608,6 +657,10 @@ void BView::ResizeBy(float dx, float dy)
 {
     if (dx == 0 && dy == 0)
         return;
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([&] { ResizeBy(dx, dy); });
+        return;
+    }
     if (fWindow != nullptr)
         fWindow->Private()->Invalidate(VisibleWindowRect(this));
     fFrame.right += dx;
@@ -798,8 +851,12 @@ status_t BView::SetEventMask(uint32 mask, uint32 options)
     return B_OK;
 }
 
-void BView::SetViewCursor(const BCursor* cursor, bool)
+void BView::SetViewCursor(const BCursor* cursor, bool sync)
 {
+    if (fWindow != nullptr && OffGuiThread()) {
+        kit_run_on_gui_thread([&] { SetViewCursor(cursor, sync); });
+        return;
+    }
     // FIXME: the cursor belongs to the whole window, not to this view's rectangle; views
     // that set it do so as the pointer moves over them, which comes to the same.
     if (fWindow != nullptr && fWindow->Private()->widget != nullptr)

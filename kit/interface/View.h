@@ -233,6 +233,8 @@ private:
     friend class BWindow;
     friend struct ViewPrivate;
 
+    // The destructor's work, on the GUI thread.
+    void Destroy();
     void AttachTo(BWindow* window);
     void DetachFrom();
     void ParentResized(float dx, float dy);

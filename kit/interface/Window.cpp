@@ -409,6 +409,10 @@ void WindowPrivate::Invalidate(const QRect& rect)
 {
     if (rect.isEmpty() || widget == nullptr)
         return;
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Invalidate(rect); });
+        return;
+    }
     dirty |= rect;
     if (updatesDisabled == 0)
         widget->update(rect);
@@ -481,6 +485,10 @@ bool WindowPrivate::HasPulseViews() const
 
 void WindowPrivate::StartPulse()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([this] { StartPulse(); });
+        return;
+    }
     if (window->PulseRate() <= 0 || !shown) {
         if (pulseTimer != nullptr)
             pulseTimer->stop();
@@ -550,6 +558,11 @@ BWindow::BWindow(
 
 void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags)
 {
+    // Qt widgets belong to the GUI thread, whichever thread builds the window.
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Init(frame, title, look, feel, flags); });
+        return;
+    }
     fLook = look;
     fFeel = feel;
     fFlags = flags;
@@ -575,6 +588,15 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 
 BWindow::~BWindow()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([this] { Destroy(); });
+        return;
+    }
+    Destroy();
+}
+
+void BWindow::Destroy()
+{
     {
         std::lock_guard locker(sWindowsLock);
         auto& windows = Windows();
@@ -593,6 +615,8 @@ BWindow::~BWindow()
     for (auto& shortcut : fShortcuts)
         delete shortcut.message;
     fShortcuts.clear();
+    // The widget goes with the rest, on this thread.
+    fPrivate.reset();
 }
 
 void BWindow::MessageReceived(BMessage* message)
@@ -841,8 +865,12 @@ void BWindow::MenusEnded()
 {
 }
 
-void BWindow::Zoom(BPoint, float, float)
+void BWindow::Zoom(BPoint origin, float width, float height)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Zoom(origin, width, height); });
+        return;
+    }
     if ((fFlags & B_NOT_ZOOMABLE) != 0 || fPrivate->widget == nullptr)
         return;
     if (fPrivate->widget->isMaximized())
@@ -853,6 +881,10 @@ void BWindow::Zoom(BPoint, float, float)
 
 void BWindow::Minimize(bool minimize)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Minimize(minimize); });
+        return;
+    }
     if (fPrivate->widget == nullptr)
         return;
     if (minimize)
@@ -863,6 +895,10 @@ void BWindow::Minimize(bool minimize)
 
 void BWindow::Show()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Show(); });
+        return;
+    }
     if (!fRunning)
         Run();
     if (--fPrivate->hideLevel != 0)
@@ -881,6 +917,10 @@ void BWindow::Show()
 
 void BWindow::Hide()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Hide(); });
+        return;
+    }
     if (fPrivate->hideLevel++ != 0)
         return;
     fPrivate->shown = false;
@@ -906,6 +946,10 @@ bool BWindow::IsActive() const
 
 void BWindow::Activate(bool active)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Activate(active); });
+        return;
+    }
     if (fPrivate->widget == nullptr || IsHidden())
         return;
     if (active) {
@@ -921,6 +965,10 @@ bool BWindow::IsFront() const
 
 void BWindow::SetTitle(const char* title)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { SetTitle(title); });
+        return;
+    }
     SetName(title);
     if (fPrivate->widget != nullptr)
         fPrivate->widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
@@ -993,6 +1041,11 @@ Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
 
 status_t BWindow::SetLook(window_look look)
 {
+    if (OffGuiThread()) {
+        status_t result = B_ERROR;
+        kit_run_on_gui_thread([&] { result = SetLook(look); });
+        return result;
+    }
     fLook = look;
     bool visible = fPrivate->widget->isVisible();
     fPrivate->widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
@@ -1003,6 +1056,11 @@ status_t BWindow::SetLook(window_look look)
 
 status_t BWindow::SetFeel(window_feel feel)
 {
+    if (OffGuiThread()) {
+        status_t result = B_ERROR;
+        kit_run_on_gui_thread([&] { result = SetFeel(feel); });
+        return result;
+    }
     fFeel = feel;
     QWidget* widget = fPrivate->widget;
     bool visible = widget->isVisible();
@@ -1026,6 +1084,11 @@ status_t BWindow::SetFeel(window_feel feel)
 
 status_t BWindow::SetFlags(uint32 flags)
 {
+    if (OffGuiThread()) {
+        status_t result = B_ERROR;
+        kit_run_on_gui_thread([&] { result = SetFlags(flags); });
+        return result;
+    }
     fFlags = flags;
     QWidget* widget = fPrivate->widget;
     bool visible = widget->isVisible();
@@ -1043,6 +1106,11 @@ status_t BWindow::SetFlags(uint32 flags)
 
 status_t BWindow::AddToSubset(BWindow* window)
 {
+    if (OffGuiThread()) {
+        status_t result = B_ERROR;
+        kit_run_on_gui_thread([&] { result = AddToSubset(window); });
+        return result;
+    }
     if (window == nullptr || window == this)
         return B_BAD_VALUE;
     if (fFeel != B_FLOATING_SUBSET_WINDOW_FEEL && fFeel != B_MODAL_SUBSET_WINDOW_FEEL)
@@ -1063,6 +1131,11 @@ status_t BWindow::AddToSubset(BWindow* window)
 
 status_t BWindow::RemoveFromSubset(BWindow* window)
 {
+    if (OffGuiThread()) {
+        status_t result = B_ERROR;
+        kit_run_on_gui_thread([&] { result = RemoveFromSubset(window); });
+        return result;
+    }
     auto& subset = fPrivate->subset;
     auto found = std::find(subset.begin(), subset.end(), window);
     if (found == subset.end())
@@ -1098,6 +1171,10 @@ void BWindow::MoveTo(BPoint point)
 
 void BWindow::MoveTo(float x, float y)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { MoveTo(x, y); });
+        return;
+    }
     QRect geometry = fPrivate->widget->geometry();
     geometry.moveTopLeft(
         QPoint(static_cast<int>(std::floor(x + 0.5f)), static_cast<int>(std::floor(y + 0.5f))));
@@ -1112,6 +1189,10 @@ void BWindow::MoveBy(float dx, float dy)
 
 void BWindow::ResizeTo(float width, float height)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { ResizeTo(width, height); });
+        return;
+    }
     width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
     height = std::clamp(height, fPrivate->minHeight, fPrivate->maxHeight);
     int pixelWidth = static_cast<int>(std::floor(width + 0.5f)) + 1;
@@ -1134,6 +1215,10 @@ void BWindow::ResizeBy(float dx, float dy)
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight); });
+        return;
+    }
     fPrivate->minWidth = minWidth;
     fPrivate->maxWidth = std::max(minWidth, maxWidth);
     fPrivate->minHeight = minHeight;
@@ -1301,18 +1386,30 @@ void BWindow::SetKeyMenuBar(BMenuBar* bar)
 
 void BWindow::UpdateIfNeeded()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { UpdateIfNeeded(); });
+        return;
+    }
     if (!fPrivate->dirty.isEmpty())
         fPrivate->RenderDirty();
 }
 
 void BWindow::Flush() const
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Flush(); });
+        return;
+    }
     if (fPrivate->widget != nullptr)
         fPrivate->widget->update();
 }
 
 void BWindow::Sync() const
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { Sync(); });
+        return;
+    }
     if (fPrivate->widget != nullptr && fPrivate->widget->isVisible())
         fPrivate->widget->repaint();
 }
@@ -1324,6 +1421,10 @@ void BWindow::DisableUpdates()
 
 void BWindow::EnableUpdates()
 {
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { EnableUpdates(); });
+        return;
+    }
     if (fPrivate->updatesDisabled > 0 && --fPrivate->updatesDisabled == 0)
         fPrivate->widget->update();
 }

@@ -139,6 +139,8 @@ private:
     };
 
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
+    // The destructor's work, on the GUI thread.
+    void Destroy();
     void ViewDetached(BView* view);
     void SetFocus(BView* view);
 

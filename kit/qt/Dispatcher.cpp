@@ -69,6 +69,8 @@ namespace {
     struct GuiWork {
         std::function<void()> work;
         thread_id lender = -1;
+        // Set once the lock is back with the lender.
+        std::shared_ptr<std::atomic<bool>> returned;
     };
 
     // Queues that have messages to deliver, in the order they became ready.
@@ -323,11 +325,17 @@ namespace {
                 kitLock.owner = self;
         }
         item.work();
-        // The levels left go back to the lender; a looper that quit in the work took its own.
-        std::lock_guard locker(kitLock.lock);
-        if (kitLock.owner == self && kitLock.count > 0)
-            kitLock.owner = item.lender;
-        kitLock.changed.notify_all();
+        {
+            // The levels left go back to the lender; a looper that quit in the work took
+            // its own.
+            std::lock_guard locker(kitLock.lock);
+            if (kitLock.owner == self && kitLock.count > 0)
+                kitLock.owner = item.lender;
+            kitLock.changed.notify_all();
+        }
+        if (item.returned)
+            *item.returned = true;
+        kit_wake_waiters();
     }
 
 } // namespace
@@ -434,13 +442,14 @@ LooperQueue* CurrentDispatch()
     return DispatchStack().empty() ? nullptr : DispatchStack().back();
 }
 
-void QueueGuiWork(std::function<void()> work, thread_id lender)
+void QueueGuiWork(
+    std::function<void()> work, thread_id lender, std::shared_ptr<std::atomic<bool>> returned)
 {
     EnsureDispatcher();
     ReadyList& ready = TheReadyList();
     {
         std::lock_guard locker(ready.lock);
-        ready.guiWork.push_back({ std::move(work), lender });
+        ready.guiWork.push_back({ std::move(work), lender, std::move(returned) });
     }
     if (lender >= 0) {
         // The GUI thread may be waiting for the lock the lender holds.
@@ -614,13 +623,7 @@ void kit_run_on_gui_thread(const std::function<void()>& work)
     auto done = std::make_shared<std::atomic<bool>>(false);
     if (KitLockHeld()) {
         // The caller keeps its lock and lends it to the GUI thread for the work.
-        QueueGuiWork(
-            [&work, done] {
-                work();
-                *done = true;
-                kit_wake_waiters();
-            },
-            find_thread(nullptr));
+        QueueGuiWork(work, find_thread(nullptr), done);
         while (!done->load()) {
             std::unique_lock locker(sWaitLock);
             uint32 seen = sWakeCount.load();

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <Message.h>
+#include <OS.h>
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -100,8 +102,10 @@ std::vector<LooperQueue*>& DispatchStack();
 
 // Runs work on the GUI thread at its next turn. With a lender (the id of a thread that
 // holds the kit lock and waits for the work), the GUI thread runs it as the lock's owner, even
-// while it waits for that lock itself; otherwise work takes the lock itself if it needs it.
-void QueueGuiWork(std::function<void()> work, thread_id lender = -1);
+// while it waits for that lock itself, and sets returned once the lock is the lender's again;
+// otherwise work takes the lock itself if it needs it.
+void QueueGuiWork(std::function<void()> work, thread_id lender = -1,
+    std::shared_ptr<std::atomic<bool>> returned = nullptr);
 
 // True on a thread other than the GUI thread while a Qt application exists: Qt objects must
 // then be reached through kit_run_on_gui_thread.
