@@ -65,23 +65,6 @@ public:
     // Runs a cursor key through the widget's own handling (selection, word moves).
     void PassKey(QKeyEvent* event) { QPlainTextEdit::keyPressEvent(event); }
 
-    // The kit hides a native widget while its window is hidden; the window's showing
-    // brings it back.
-    void WatchWindow(QWidget* window)
-    {
-        if (window != nullptr && window != fWatched) {
-            fWatched = window;
-            window->installEventFilter(this);
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (fView != nullptr && watched == fWatched && event->type() == QEvent::Show)
-            fView->Private()->SyncNative();
-        return QPlainTextEdit::eventFilter(watched, event);
-    }
-
     void SetMargins(int left, int top, int right, int bottom)
     {
         QMargins margins(left, top, right, bottom);
@@ -179,7 +162,6 @@ private:
     }
 
     BTextView* fView;
-    QPointer<QWidget> fWatched;
     QMargins fMargins;
 };
 
@@ -233,7 +215,6 @@ void BTextView::CreateNative()
         : QString::fromUtf8(fText.c_str());
     native->setPlainText(display);
     Private()->SetNativeWidget(native);
-    native->WatchWindow(Window()->Private()->widget);
     SyncNative();
     Select(start, end);
 }

@@ -295,6 +295,13 @@ void ViewPrivate::SyncNative()
     native->setVisible(!view->IsHidden());
 }
 
+void ViewPrivate::SyncNativeTree()
+{
+    SyncNative();
+    for (int32 index = 0; index < view->CountChildren(); index++)
+        view->ChildAt(index)->Private()->SyncNativeTree();
+}
+
 // The tree ---------------------------------------------------------------------------
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)

@@ -907,6 +907,8 @@ void BWindow::Show()
     fPrivate->EnsureBacking();
     fPrivate->dirty = QRegion(fPrivate->backing.rect());
     fPrivate->widget->show();
+    // Native widgets attached while the window was hidden were hidden with it.
+    fTopView->Private()->SyncNativeTree();
     if ((fFlags & B_AVOID_FRONT) == 0 && (fFlags & B_AVOID_FOCUS) == 0) {
         fPrivate->widget->raise();
         fPrivate->widget->activateWindow();

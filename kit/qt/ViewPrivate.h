@@ -76,6 +76,9 @@ struct ViewPrivate {
     QPointer<QWidget> native;
     void SetNativeWidget(QWidget* widget);
     void SyncNative();
+    // Syncs the native widgets of the view and of all its descendants, whose places in the
+    // window follow the view's.
+    void SyncNativeTree();
 };
 
 // Converts a bitmap to an image: B_CMAP8 through the system palette, index 255 (and the

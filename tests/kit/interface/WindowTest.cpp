@@ -8,6 +8,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
 #include <QtTest>
@@ -295,6 +296,29 @@ private Q_SLOTS:
         QCOMPARE(pixels.pixel(5, 5), qRgb(255, 0, 0));
         QCOMPARE(pixels.pixel(6, 5), qRgb(255, 255, 255));
         window->Lock();
+        window->Quit();
+    }
+
+    void nativeWidgetsShowWithTheirWindow()
+    {
+        // Views attached while the window is hidden: their native widgets come up with the
+        // window, except one whose view is hidden itself.
+        auto* window = new BWindow(BRect(0, 0, 99, 99), "native", B_TITLED_WINDOW, 0);
+        auto* shown = new BView(BRect(10, 10, 29, 29), "shown", B_FOLLOW_NONE, 0);
+        auto* hidden = new BView(BRect(40, 10, 59, 29), "hidden", B_FOLLOW_NONE, 0);
+        window->Lock();
+        window->AddChild(shown);
+        window->AddChild(hidden);
+        hidden->Hide();
+        shown->Private()->SetNativeWidget(new QWidget);
+        hidden->Private()->SetNativeWidget(new QWidget);
+        QVERIFY(!shown->Private()->native->isVisible());
+        window->Show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->Private()->widget->isVisible(), kTimeout);
+        QVERIFY(shown->Private()->native->isVisible());
+        QVERIFY(!hidden->Private()->native->isVisible());
+        hidden->Show();
+        QVERIFY(hidden->Private()->native->isVisible());
         window->Quit();
     }
 
