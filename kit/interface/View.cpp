@@ -478,6 +478,8 @@ void BView::ScrollTo(BPoint where)
     }
     fPrivate->scroll = where;
     Invalidate();
+    for (BView* child : fChildren)
+        child->fPrivate->SyncNativeTree();
 }
 
 void BView::AddChild(BView* child, BView* before)
@@ -650,9 +652,8 @@ void BView::MoveBy(float dx, float dy)
         if ((fFlags & B_FRAME_EVENTS) != 0)
             FrameMoved(fFrame.LeftTop());
     }
-    fPrivate->SyncNative();
-    for (BView* child : fChildren)
-        child->fPrivate->SyncNative();
+    // Every descendant moves with the view, not only its children.
+    fPrivate->SyncNativeTree();
 }
 
 void BView::ResizeTo(float width, float height)

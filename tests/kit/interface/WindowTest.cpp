@@ -322,6 +322,50 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    void nativeWidgetsOfDescendantsFollowTheirAncestors_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<uint32>("middleMode");
+        QTest::addColumn<QPoint>("expected");
+        // The innermost view starts at (25, 25) in the window.
+        QTest::newRow("outer view moves") << 0 << uint32(B_FOLLOW_NONE) << QPoint(35, 30);
+        QTest::newRow("outer view grows, middle follows right")
+            << 1 << uint32(B_FOLLOW_RIGHT | B_FOLLOW_TOP) << QPoint(45, 25);
+        QTest::newRow("outer view grows, middle stays")
+            << 1 << uint32(B_FOLLOW_NONE) << QPoint(25, 25);
+        QTest::newRow("outer view scrolls") << 2 << uint32(B_FOLLOW_NONE) << QPoint(25, 21);
+    }
+
+    void nativeWidgetsOfDescendantsFollowTheirAncestors()
+    {
+        QFETCH(int, change);
+        QFETCH(uint32, middleMode);
+        QFETCH(QPoint, expected);
+        auto* window = new BWindow(BRect(0, 0, 199, 199), "nested", B_TITLED_WINDOW, 0);
+        auto* outer = new BView(BRect(10, 10, 109, 109), "outer", B_FOLLOW_NONE, 0);
+        auto* middle = new BView(BRect(10, 10, 59, 59), "middle", middleMode, 0);
+        auto* inner = new BView(BRect(5, 5, 24, 14), "inner", B_FOLLOW_NONE, 0);
+        middle->AddChild(inner);
+        outer->AddChild(middle);
+        window->Lock();
+        window->AddChild(outer);
+        inner->Private()->SetNativeWidget(new QWidget);
+        QCOMPARE(inner->Private()->native->geometry(), QRect(25, 25, 20, 10));
+        switch (change) {
+        case 0:
+            outer->MoveBy(10, 5);
+            break;
+        case 1:
+            outer->ResizeBy(20, 0);
+            break;
+        default:
+            outer->ScrollBy(0, 4);
+            break;
+        }
+        QCOMPARE(inner->Private()->native->geometry(), QRect(expected, QSize(20, 10)));
+        window->Quit();
+    }
+
 private:
     BApplication* fApp = nullptr;
 };
