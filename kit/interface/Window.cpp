@@ -767,30 +767,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
                     return;
                 }
             }
-            if (bytes[0] == B_TAB && (modifiers & B_COMMAND_KEY) == 0) {
-                // Tab moves the focus between navigable views, Shift+Tab backwards.
-                std::vector<BView*> navigable;
-                std::vector<BView*> pending { fTopView };
-                while (!pending.empty()) {
-                    BView* view = pending.back();
-                    pending.pop_back();
-                    if (view != fTopView && !view->IsHidden()
-                        && (view->Flags() & (B_NAVIGABLE | B_NAVIGABLE_JUMP)) != 0)
-                        navigable.push_back(view);
-                    for (int32 index = view->CountChildren() - 1; index >= 0; index--)
-                        pending.push_back(view->ChildAt(index));
-                }
-                if (!navigable.empty()) {
-                    auto current = std::find(navigable.begin(), navigable.end(), fFocus);
-                    size_t index = 0;
-                    if (current != navigable.end()) {
-                        size_t at = static_cast<size_t>(current - navigable.begin());
-                        index = (modifiers & B_SHIFT_KEY) != 0
-                            ? (at + navigable.size() - 1) % navigable.size()
-                            : (at + 1) % navigable.size();
-                    }
-                    navigable[index]->MakeFocus(true);
-                }
+            if (bytes[0] == B_TAB) {
+                // Tab moves the focus between navigable views, Command+Tab between groups;
+                // Shift goes backwards.
+                Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
                 return;
             }
 #ifdef KIT_HAS_BUTTON
@@ -1444,6 +1424,68 @@ void BWindow::ViewDetached(BView* view)
         fLastMouseMoved = nullptr;
     if (fPrivate->tracking == view)
         fPrivate->tracking = nullptr;
+}
+
+void BWindow::Navigate(bool backward, bool jump)
+{
+    // The Tab stops in the order of the tree, each with its group: the nearest enclosing
+    // view marked B_NAVIGABLE_JUMP, or the window for stops outside every group.
+    struct Stop {
+        BView* view;
+        BView* group;
+    };
+    auto groupOf = [this](BView* view) {
+        for (BView* step = view; step != nullptr; step = step->Parent()) {
+            if ((step->Flags() & B_NAVIGABLE_JUMP) != 0)
+                return step;
+        }
+        return fTopView;
+    };
+    std::vector<Stop> stops;
+    std::vector<BView*> pending { fTopView };
+    while (!pending.empty()) {
+        BView* view = pending.back();
+        pending.pop_back();
+        if (view->IsHidden())
+            continue;
+        if (view != fTopView && (view->Flags() & B_NAVIGABLE) != 0)
+            stops.push_back({ view, groupOf(view) });
+        for (int32 index = view->CountChildren() - 1; index >= 0; index--)
+            pending.push_back(view->ChildAt(index));
+    }
+    if (stops.empty())
+        return;
+    size_t count = stops.size();
+    auto current = std::find_if(
+        stops.begin(), stops.end(), [this](const Stop& stop) { return stop.view == fFocus; });
+    if (!jump) {
+        size_t index = backward ? count - 1 : 0;
+        if (current != stops.end()) {
+            size_t at = static_cast<size_t>(current - stops.begin());
+            index = backward ? (at + count - 1) % count : (at + 1) % count;
+        }
+        stops[index].view->MakeFocus(true);
+        return;
+    }
+
+    // The groups in the order of their first stops; a jump lands on a group's first stop.
+    std::vector<size_t> firsts;
+    for (size_t index = 0; index < count; index++) {
+        bool seen = std::any_of(firsts.begin(), firsts.end(),
+            [&](size_t first) { return stops[first].group == stops[index].group; });
+        if (!seen)
+            firsts.push_back(index);
+    }
+    BView* group = fFocus != nullptr ? groupOf(fFocus) : nullptr;
+    auto at = std::find_if(
+        firsts.begin(), firsts.end(), [&](size_t first) { return stops[first].group == group; });
+    size_t groups = firsts.size();
+    size_t target = backward ? groups - 1 : 0;
+    if (at != firsts.end()) {
+        size_t position = static_cast<size_t>(at - firsts.begin());
+        target = backward ? (position + groups - 1) % groups : (position + 1) % groups;
+    }
+    stops[firsts[target]].view->MakeFocus(true);
 }
 
 void BWindow::SetFocus(BView* view)

@@ -143,6 +143,9 @@ private:
     void Destroy();
     void ViewDetached(BView* view);
     void SetFocus(BView* view);
+    // Moves the focus to the next (or previous) Tab stop, or with jump to the first stop of
+    // the next (or previous) group of views marked B_NAVIGABLE_JUMP.
+    void Navigate(bool backward, bool jump);
 
     window_look fLook = B_TITLED_WINDOW_LOOK;
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;
