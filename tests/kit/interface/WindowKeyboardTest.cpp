@@ -4,6 +4,9 @@
 
 #include <Application.h>
 #include <Box.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
 #include <View.h>
 
 #include "WindowPrivate.h"
@@ -69,6 +72,9 @@ private Q_SLOTS:
     void cleanupTestCase() { delete fApplication; }
     void tabStopsAndGroups_data();
     void tabStopsAndGroups();
+    void shortcutsReachTheirTargets_data();
+    void shortcutsReachTheirTargets();
+    void escapeReachesTheFocusedView();
 
 private:
     BApplication* fApplication = nullptr;
@@ -117,6 +123,70 @@ void WindowKeyboardTest::tabStopsAndGroups()
     QString focused = focus != nullptr ? QString::fromUtf8(focus->Name()) : QString();
     window->Quit();
     QCOMPARE(focused, expected);
+}
+
+void WindowKeyboardTest::shortcutsReachTheirTargets_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<uint>("toWindow");
+    QTest::addColumn<uint>("toView");
+
+    QTest::newRow("Ctrl+K to its target view") << "k" << int(B_COMMAND_KEY) << 0u << uint('Tkey');
+    QTest::newRow("Ctrl+Shift+K to the window")
+        << "K" << int(B_COMMAND_KEY | B_SHIFT_KEY) << uint('TKey') << 0u;
+    QTest::newRow("the menu item's Ctrl+O wins") << "o" << int(B_COMMAND_KEY) << uint('Tmnu') << 0u;
+    QTest::newRow("K alone is typing") << "k" << 0 << 0u << 0u;
+}
+
+void WindowKeyboardTest::shortcutsReachTheirTargets()
+{
+    QFETCH(QString, key);
+    QFETCH(int, modifiers);
+    QFETCH(uint, toWindow);
+    QFETCH(uint, toView);
+
+    auto* window = new RecordingWindow(BRect(100, 100, 399, 299));
+    auto* bar = new BMenuBar(BRect(0, 0, 299, 10), "bar");
+    auto* file = new BMenu("File");
+    file->AddItem(new BMenuItem("Open", new BMessage('Tmnu'), 'O'));
+    bar->AddItem(file);
+    window->AddChild(bar);
+    auto* view = new KeyView(BRect(0, 30, 99, 59), "target");
+    window->AddChild(view);
+    window->Lock();
+    window->AddShortcut('K', 0, new BMessage('Tkey'), view);
+    window->AddShortcut('k', B_SHIFT_KEY, new BMessage('TKey'));
+    window->AddShortcut('o', 0, new BMessage('Twin'));
+    view->MakeFocus(true);
+    window->Unlock();
+    window->Show();
+
+    PostKey(window, key.toUtf8().constData(), static_cast<uint32>(modifiers));
+    QVERIFY(Settle(window));
+    window->Lock();
+    std::vector<uint32> windowGot;
+    for (const BMessage& message : window->received)
+        windowGot.push_back(message.what);
+    std::vector<uint32> viewGot = view->received;
+    window->Quit();
+    QCOMPARE(windowGot, toWindow != 0 ? std::vector<uint32> { toWindow } : std::vector<uint32>());
+    QCOMPARE(viewGot, toView != 0 ? std::vector<uint32> { toView } : std::vector<uint32>());
+}
+
+void WindowKeyboardTest::escapeReachesTheFocusedView()
+{
+    RecordingWindow* window = MakeGroups();
+    window->Lock();
+    auto* name = static_cast<KeyView*>(window->FindView("name"));
+    name->MakeFocus(true);
+    window->Unlock();
+    QTest::keyClick(window->Private()->widget, Qt::Key_Escape);
+    QVERIFY(Settle(window));
+    window->Lock();
+    std::vector<std::string> keys = name->keys;
+    window->Quit();
+    QCOMPARE(keys, std::vector<std::string> { std::string(1, static_cast<char>(B_ESCAPE)) });
 }
 
 QTEST_APPLESS_MAIN(WindowKeyboardTest)
