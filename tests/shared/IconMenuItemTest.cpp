@@ -218,7 +218,7 @@ void IconMenuItemTest::picturesOverOrBlendedIntoTheMenu()
         return image.pixelColor(int(where.x), int(where.y));
     };
     QColor over = middle(enabled);
-    QVERIFY2(over.red() >= 254 && over.green() <= 1 && over.blue() <= 1, qPrintable(over.name()));
+    QCOMPARE(over, QColor(255, 0, 0));
     // Blended: half way between the picture and the menu's background.
     QColor blended = middle(disabled);
     QVERIFY2(

@@ -125,7 +125,7 @@ void AlertTest::layout()
     if (type == B_WARNING_ALERT)
         image.save(QStringLiteral(KIT_TEST_BINARY_DIR "/alert.png"));
     QColor stripe = image.pixelColor(5, static_cast<int>(bounds.bottom) - 5);
-    QVERIFY2(NearColor(stripe, hasIcon ? QColor(184, 184, 184) : QColor(216, 216, 216)),
+    QVERIFY2(SameColor(stripe, hasIcon ? QColor(184, 184, 184) : QColor(216, 216, 216)),
         qPrintable(stripe.name()));
     alert->Lock();
     alert->Quit();

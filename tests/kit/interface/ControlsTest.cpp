@@ -306,8 +306,8 @@ void ControlsTest::rendersLikeThePanel()
     image.save(QStringLiteral(KIT_TEST_BINARY_DIR "/controls.png"));
     // The panel's grey between controls, the field's white inside its frame, and the
     // masked password.
-    QVERIFY(NearColor(image.pixelColor(5, 5), QColor(216, 216, 216)));
-    QVERIFY(NearColor(image.pixelColor(295, 20), QColor(255, 255, 255)));
+    QVERIFY(SameColor(image.pixelColor(5, 5), QColor(216, 216, 216)));
+    QVERIFY(SameColor(image.pixelColor(295, 20), QColor(255, 255, 255)));
     QCOMPARE(QString::fromUtf8(password->Text()), QStringLiteral("secret"));
     Close(window);
 }

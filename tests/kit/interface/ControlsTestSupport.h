@@ -65,12 +65,10 @@ inline void PostText(BWindow* window, const char* text)
     }
 }
 
-// Colours as painted may differ by one unit of rounding from the kit's values.
-inline bool NearColor(const QColor& painted, const QColor& expected)
+// Solid colours come out exactly as the kit's values; alpha is not compared.
+inline bool SameColor(const QColor& painted, const QColor& expected)
 {
-    return qAbs(painted.red() - expected.red()) <= 1
-        && qAbs(painted.green() - expected.green()) <= 1
-        && qAbs(painted.blue() - expected.blue()) <= 1;
+    return painted.rgb() == expected.rgb();
 }
 
 // Waits until the window has handled everything posted so far.

@@ -171,12 +171,11 @@ void WhenOpen(BMenu* menu, std::function<void(BWindow*)> input)
     });
 }
 
-// Painting may round a channel by one.
-bool Near(QColor color, rgb_color expected)
+// Solid colours come out exactly as the kit's values.
+bool Same(QColor color, rgb_color expected)
 {
-    return std::abs(color.red() - expected.red) <= 1
-        && std::abs(color.green() - expected.green) <= 1
-        && std::abs(color.blue() - expected.blue) <= 1;
+    return color.red() == expected.red && color.green() == expected.green
+        && color.blue() == expected.blue;
 }
 
 QImage Grab(BWindow* window)
@@ -675,9 +674,9 @@ void MenuTest::rendersMenuBarAndOpenMenu()
     shot.save(QStringLiteral(KIT_TEST_BINARY_DIR "/MenuSnapshot.png"));
 
     // The bar and the menu are the menu grey away from their items' text.
-    QVERIFY(Near(windowImage.pixelColor(int(bar->Bounds().right) - 3, 5), background));
+    QVERIFY(Same(windowImage.pixelColor(int(bar->Bounds().right) - 3, 5), background));
     BRect quit = file->ItemAt(file->CountItems() - 1)->Frame();
-    QVERIFY(Near(menuImage.pixelColor(int(quit.right) - 3, int(quit.top) + 2), background));
+    QVERIFY(Same(menuImage.pixelColor(int(quit.right) - 3, int(quit.top) + 2), background));
     // The disabled label is lighter than an enabled one.
     auto darkest = [&menuImage](BRect frame) {
         int result = 255;

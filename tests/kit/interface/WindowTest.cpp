@@ -256,12 +256,8 @@ private Q_SLOTS:
         window->AddChild(view);
         window->Show();
         QImage pixels = Pixels(window);
-        auto near = [](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
-                && std::abs(qBlue(a) - qBlue(b)) <= 2;
-        };
-        QVERIFY2(near(pixels.pixel(10, 10), expected), "inside, top left");
-        QVERIFY2(near(pixels.pixel(19, 14), expected), "inside, bottom right");
+        QCOMPARE(pixels.pixel(10, 10), expected);
+        QCOMPARE(pixels.pixel(19, 14), expected);
         QCOMPARE(pixels.pixel(20, 14), qRgb(255, 255, 255));
         QCOMPARE(pixels.pixel(19, 15), qRgb(255, 255, 255));
         window->Lock();
