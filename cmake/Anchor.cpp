@@ -1,1 +1,0 @@
-// Gives a library one source while its own are being written.
