@@ -42,48 +42,46 @@ status_t BDataIO::Flush()
     return B_OK;
 }
 
-status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+namespace {
+
+// Repeats a transfer until size bytes are done, an error comes back, or a call moves
+// nothing (then shortStatus).
+template <typename Transfer>
+status_t TransferExactly(size_t size, size_t* transferred, status_t shortStatus, Transfer transfer)
 {
-    char* out = static_cast<char*>(buffer);
     size_t done = 0;
     status_t result = B_OK;
     while (done < size) {
-        ssize_t count = Read(out + done, size - done);
+        ssize_t count = transfer(done);
         if (count < 0) {
             result = status_t(count);
             break;
         }
         if (count == 0) {
-            result = B_PARTIAL_READ;
+            result = shortStatus;
             break;
         }
         done += size_t(count);
     }
-    if (bytesRead != nullptr)
-        *bytesRead = done;
+    if (transferred != nullptr)
+        *transferred = done;
     return result;
+}
+
+} // namespace
+
+status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+{
+    char* out = static_cast<char*>(buffer);
+    return TransferExactly(size, bytesRead, B_PARTIAL_READ,
+        [&](size_t done) { return Read(out + done, size - done); });
 }
 
 status_t BDataIO::WriteExactly(const void* buffer, size_t size, size_t* bytesWritten)
 {
     const char* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    status_t result = B_OK;
-    while (done < size) {
-        ssize_t count = Write(in + done, size - done);
-        if (count < 0) {
-            result = status_t(count);
-            break;
-        }
-        if (count == 0) {
-            result = B_PARTIAL_WRITE;
-            break;
-        }
-        done += size_t(count);
-    }
-    if (bytesWritten != nullptr)
-        *bytesWritten = done;
-    return result;
+    return TransferExactly(size, bytesWritten, B_PARTIAL_WRITE,
+        [&](size_t done) { return Write(in + done, size - done); });
 }
 
 // #pragma mark - BPositionIO

@@ -845,6 +845,20 @@ bool BMessage::HasPointer(const char* name, int32 index) const
 }
 
 // Rectangles and points travel as their floats, left, top, right, bottom and x, y.
+status_t BMessage::FindFloats(
+    const char* name, type_code type, int32 index, float* values, size_t count) const
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    status_t status = FindItem(name, type, index, &data, &size);
+    if (status == B_OK && size != count * sizeof(float))
+        status = B_BAD_DATA;
+    if (status != B_OK)
+        return status;
+    std::memcpy(values, data, size);
+    return B_OK;
+}
+
 status_t BMessage::AddRect(const char* name, BRect rect)
 {
     float values[4] = { rect.left, rect.top, rect.right, rect.bottom };
@@ -860,17 +874,11 @@ status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
 {
     if (rect == nullptr)
         return B_BAD_VALUE;
-    const void* data = nullptr;
-    size_t size = 0;
     float values[4] = {};
-    status_t status = FindItem(name, B_RECT_TYPE, index, &data, &size);
-    if (status == B_OK && size != sizeof(values))
-        status = B_BAD_DATA;
-    if (status != B_OK)
-        return status;
-    std::memcpy(values, data, sizeof(values));
-    rect->Set(values[0], values[1], values[2], values[3]);
-    return B_OK;
+    status_t status = FindFloats(name, B_RECT_TYPE, index, values, 4);
+    if (status == B_OK)
+        rect->Set(values[0], values[1], values[2], values[3]);
+    return status;
 }
 
 BRect BMessage::FindRect(const char* name, int32 index) const
@@ -912,17 +920,11 @@ status_t BMessage::FindPoint(const char* name, int32 index, BPoint* point) const
 {
     if (point == nullptr)
         return B_BAD_VALUE;
-    const void* data = nullptr;
-    size_t size = 0;
     float values[2] = {};
-    status_t status = FindItem(name, B_POINT_TYPE, index, &data, &size);
-    if (status == B_OK && size != sizeof(values))
-        status = B_BAD_DATA;
-    if (status != B_OK)
-        return status;
-    std::memcpy(values, data, sizeof(values));
-    point->Set(values[0], values[1]);
-    return B_OK;
+    status_t status = FindFloats(name, B_POINT_TYPE, index, values, 2);
+    if (status == B_OK)
+        point->Set(values[0], values[1]);
+    return status;
 }
 
 BPoint BMessage::FindPoint(const char* name, int32 index) const

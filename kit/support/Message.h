@@ -251,6 +251,9 @@ private:
         const char* name, type_code type, const void* data, size_t size, bool fixedSize);
     [[nodiscard]] status_t ReplaceItem(
         const char* name, type_code type, int32 index, const void* data, size_t size);
+    // Reads an item of `count` floats (rectangles and points travel as their floats).
+    [[nodiscard]] status_t FindFloats(
+        const char* name, type_code type, int32 index, float* values, size_t count) const;
     [[nodiscard]] status_t FindItem(
         const char* name, type_code type, int32 index, const void** data, size_t* size) const;
     [[nodiscard]] bool HasReplyInfo() const;
