@@ -7,6 +7,11 @@
 //
 // Every phase runs over 65,535 records, ROUNDS times (5 unless given); the medians are
 // printed. Allocations are counted by the global operator new below.
+//
+// The heap is never trimmed during the run: every round frees all it built, and a heap
+// that gave those pages back to the system would measure the kernel faulting them in
+// again on the next round (expensive on virtual machines) instead of the code. A program
+// frees its messages as it goes and does not hit that.
 #include <Message.h>
 
 #include <algorithm>
@@ -159,6 +164,7 @@ volatile uint64_t sSink = 0;
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::vector<Source> sources = MakeSources();
 
     std::deque<BMessage> messages;
