@@ -194,6 +194,8 @@ struct BMessage::Fields {
         Fields*& fields, size_t entries, size_t bytes, Retired& retired)
     {
         if (fields == nullptr) {
+            if (bytes > kMaximumRoom || entries > kMaximumRoom / sizeof(Entry))
+                return B_NO_MEMORY;
             fields = Create(std::max(entries, kInitialFields), std::max(bytes, kInitialRoom));
             return fields != nullptr ? B_OK : B_NO_MEMORY;
         }
@@ -247,7 +249,8 @@ struct BMessage::Fields {
 
     const char* Name(const Entry& entry) const { return Arena() + entry.nameOffset; }
 
-    // The entry of that name, or -1. Names are compared length first, without copying.
+    // The entry of that name, or -1. Names are compared length and first letter first,
+    // without copying.
     [[nodiscard]] int32 Find(const char* name, size_t length) const
     {
         if (length == 0 || length > size_t(B_FIELD_NAME_LENGTH))
@@ -258,7 +261,7 @@ struct BMessage::Fields {
             for (uint32 slot = HashName(name, length) & indexMask; index[slot] != 0;
                  slot = (slot + 1) & indexMask) {
                 const Entry& entry = entries[index[slot] - 1];
-                if (entry.nameLength == length
+                if (entry.nameLength == length && arena[entry.nameOffset] == name[0]
                     && std::memcmp(arena + entry.nameOffset, name, length) == 0)
                     return int32(index[slot] - 1);
             }
@@ -266,7 +269,7 @@ struct BMessage::Fields {
         }
         for (uint32 i = 0; i < count; i++) {
             const Entry& entry = entries[i];
-            if (entry.nameLength == length
+            if (entry.nameLength == length && arena[entry.nameOffset] == name[0]
                 && std::memcmp(arena + entry.nameOffset, name, length) == 0)
                 return int32(i);
         }
