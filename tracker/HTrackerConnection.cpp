@@ -158,7 +158,8 @@ int32 HTrackerConnection::Main()
 
     BMessage preferences;
     if (ReadPreferences(&preferences) != B_OK) {
-        ShowPreferencesAlert();
+        if (!fCancel)
+            ShowPreferencesAlert();
         Finish();
         return 0;
     }

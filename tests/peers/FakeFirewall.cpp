@@ -93,6 +93,8 @@ void FakeFirewall::Handle(int client)
         || !peers::ReadExactly(client, stop, uint8_t(greeting[1]), &greeting))
         return;
     Record(&fGreeting, greeting);
+    if (fScript.silent)
+        return peers::WaitForClose(client, stop);
     if (fScript.closeAt == "greeting" || !Reply(client, { char(0x05), char(fScript.method) }))
         return;
     if (fScript.method == 0xFF)

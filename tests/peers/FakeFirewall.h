@@ -19,6 +19,8 @@ struct FirewallScript {
     // Close the connection once this step's reply would be due: "greeting", "auth",
     // "connect"; empty for none.
     std::string closeAt;
+    // Say nothing after the greeting, until the client closes.
+    bool silent = false;
     uint16_t relayPort = 0; // where a granted connection goes
 };
 

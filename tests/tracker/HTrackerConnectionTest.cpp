@@ -652,6 +652,9 @@ void HTrackerConnectionTest::firewallRefusalsAlert_data()
         << 0x02 << 0 << 5 << QByteArray() << connect << int(B_STOP_ALERT);
     QTest::newRow("closed before the connect reply")
         << 0x02 << 0 << 0 << QByteArray("connect") << connect << int(B_STOP_ALERT);
+    // Silence is a failed read once the idle time runs out.
+    QTest::newRow("silent after the greeting")
+        << 0x02 << 0 << 0 << QByteArray("silent") << invalid << int(B_STOP_ALERT);
     QTest::newRow("nobody listens")
         << -1 << 0 << 0 << QByteArray() << QByteArray("Cannot connect to SOCKS5 server")
         << int(B_INFO_ALERT);
@@ -673,6 +676,8 @@ void HTrackerConnectionTest::firewallRefusalsAlert()
     script.authStatus = uint8_t(authStatus);
     script.connectCode = uint8_t(connectCode);
     script.closeAt = closeAt.toStdString();
+    script.silent = closeAt == "silent";
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", kShortIdle);
     script.relayPort = tracker.Port();
     FakeFirewall firewall(script);
     Preferences preferences;
