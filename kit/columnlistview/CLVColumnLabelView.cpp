@@ -273,6 +273,7 @@ void CLVColumnLabelView::MoveColumn(int32 column, float x)
         if (frame.IsValid() && x >= frame.left && x <= frame.right)
             target = static_cast<int32>(index);
     }
+    bool clamped = target < 0 || target < first || target > last;
     if (target < 0)
         target = x < 0 ? first : last;
     target = std::clamp(target, first, last);
@@ -282,7 +283,7 @@ void CLVColumnLabelView::MoveColumn(int32 column, float x)
     order.erase(current);
     order.insert(order.begin() + target, column);
     // Only a move that leaves the column under the pointer, or a wide neighbour would
-    // swap it back and forth.
+    // swap it back and forth; past the locked columns it goes as far as it may.
     float left = 0;
     for (int32 other : order) {
         if (other == column)
@@ -290,8 +291,7 @@ void CLVColumnLabelView::MoveColumn(int32 column, float x)
         if (fList->ColumnAt(other)->IsShown())
             left += fList->ColumnAt(other)->Width();
     }
-    if (x >= 0 && x <= fList->ColumnsWidth()
-        && (x < left || x >= left + fList->ColumnAt(column)->Width()))
+    if (!clamped && (x < left || x >= left + fList->ColumnAt(column)->Width()))
         return;
     fList->SetDisplayOrder(order.data());
     fList->DisplayOrderChanged(order.data());
