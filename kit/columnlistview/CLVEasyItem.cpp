@@ -10,11 +10,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 
 namespace {
 
 constexpr float kTextMargin = 2.0f;
+constexpr size_t kUsualCells = 8;
 constexpr const char* kEllipsis = "\xe2\x80\xa6";
 
 // Rows usually carry copies of the same few pictures (one icon per kind of row); the
@@ -48,20 +50,15 @@ public:
 private:
     static uint64 Hash(const BBitmap* bitmap)
     {
-        uint64 hash = 14695981039346656037ull;
-        auto mix = [&hash](const void* data, size_t length) {
-            const auto* bytes = static_cast<const uint8*>(data);
-            for (size_t index = 0; index < length; index++) {
-                hash ^= bytes[index];
-                hash *= 1099511628211ull;
-            }
-        };
         BRect bounds = bitmap->Bounds();
-        color_space space = bitmap->ColorSpace();
-        mix(&bounds, sizeof(bounds));
-        mix(&space, sizeof(space));
-        if (bitmap->Bits() != nullptr)
-            mix(bitmap->Bits(), static_cast<size_t>(bitmap->BitsLength()));
+        uint64 hash = static_cast<uint64>(bitmap->ColorSpace()) * 31
+            + static_cast<uint64>(bounds.IntegerWidth()) * 65537
+            + static_cast<uint64>(bounds.IntegerHeight());
+        if (bitmap->Bits() != nullptr) {
+            std::string_view bits(static_cast<const char*>(bitmap->Bits()),
+                static_cast<size_t>(bitmap->BitsLength()));
+            hash ^= std::hash<std::string_view> {}(bits);
+        }
         return hash;
     }
 
@@ -235,7 +232,10 @@ int CLVEasyItem::CompareItems(const CLVListItem* a, const CLVListItem* b, int32 
 
 CLVEasyItem::Cell& CLVEasyItem::CellAt(int column)
 {
-    if (column >= static_cast<int>(fCells.size()))
+    if (column >= static_cast<int>(fCells.size())) {
+        // Rows are filled cell by cell: one allocation for the usual number of columns.
+        fCells.reserve(std::max<size_t>(static_cast<size_t>(column) + 1, kUsualCells));
         fCells.resize(static_cast<size_t>(column) + 1);
+    }
     return fCells[static_cast<size_t>(column)];
 }
