@@ -1,6 +1,6 @@
 // CLVListItem: a row of a ColumnListView, drawn one cell at a time. A row with the
-// super-item flag can hold sub-rows and shows an expander. The list links its rows into
-// its outline but owns none of them.
+// super-item flag shows an expander, with which the user shows and hides its sub-rows.
+// The list links its rows into its outline but owns none of them.
 #pragma once
 
 #include <ListItem.h>

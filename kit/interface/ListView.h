@@ -46,7 +46,7 @@ public:
     void ScrollTo(BPoint where) override;
     using BView::ScrollTo;
 
-    // Items, by the index of the rows shown. Adding refuses an item already in a list.
+    // Items, by the index of the rows shown. An item belongs to one list at a time.
     virtual bool AddItem(BListItem* item);
     virtual bool AddItem(BListItem* item, int32 index);
     virtual bool AddList(BList* list);
@@ -138,7 +138,6 @@ private:
     void StopTracking();
     void AutoScroll();
     void MoveSelectionTo(int32 index, bool extend);
-    int32 RowsPerPage() const;
 
     mutable std::vector<BListItem*> fItems;
     // Top of each row and, at the end, the bottom of the last one plus one.
