@@ -104,6 +104,10 @@ public:
     // when a drag started.
     virtual bool InitiateDrag(BPoint where, int32 index, bool wasSelected);
 
+    // Kit-private: sets the scroll bars' ranges and proportions from the rows and the
+    // view's size.
+    void UpdateScrollBars();
+
 protected:
     // Kit-private, for lists that keep their rows elsewhere (the column list's outline):
     // ItemsChanged marks the rows stale, and every reader then asks CollectItems for them
@@ -118,8 +122,6 @@ protected:
     virtual float DataWidth() const;
     // The height of all rows.
     float DataHeight() const;
-    // Sets the scroll bars' ranges and proportions from the rows and the view's size.
-    void UpdateScrollBars();
     // Whether a change of the selection was made; calls the hooks when it was.
     void NotifySelection(bool changed);
     // Deselects item (which may be hidden) without notifying.

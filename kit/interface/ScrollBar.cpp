@@ -2,6 +2,7 @@
 
 #include <ScrollBar.h>
 
+#include <ListView.h>
 #include <Message.h>
 #include <Window.h>
 
@@ -58,6 +59,14 @@ void BScrollBar::MessageReceived(BMessage* message)
         return;
     }
     BView::MessageReceived(message);
+}
+
+void BScrollBar::AttachedToWindow()
+{
+    BView::AttachedToWindow();
+    if (auto* list = dynamic_cast<BListView*>(fTarget);
+        list != nullptr && list->Window() != nullptr)
+        list->UpdateScrollBars();
 }
 
 void BScrollBar::Draw(BRect)

@@ -16,6 +16,8 @@ public:
     ~BScrollBar() override;
 
     void MessageReceived(BMessage* message) override;
+    // A bar that joins a window after its list takes the list's range from it.
+    void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
     // An arrow moves by the small step, the track beside the knob by the big step, and
     // the knob follows the pointer.

@@ -5,6 +5,7 @@
 #include <Application.h>
 #include <ListItem.h>
 #include <ListView.h>
+#include <ScrollBar.h>
 
 #include <QtTest>
 
@@ -290,6 +291,49 @@ private Q_SLOTS:
         QTest::qWait(200);
         fixture.window->Lock();
         QCOMPARE(fixture.list->CurrentSelection(), selection);
+        fixture.window->Unlock();
+        Close(fixture);
+    }
+
+    void scrollBarArrowsTrackAndKnobScrollTheList()
+    {
+        Fixture fixture = MakeList(40);
+        fixture.window->Lock();
+        auto* bar = new BScrollBar(BRect(110, 10, 123, 109), "bar", fixture.list, 0, 0, B_VERTICAL);
+        fixture.window->AddChild(bar);
+        fixture.window->Unlock();
+        QVERIFY(Settle(fixture.window));
+        fixture.window->Lock();
+        float min = -1, max = -1, small = 0, big = 0;
+        bar->GetRange(&min, &max);
+        bar->GetSteps(&small, &big);
+        QCOMPARE(max, 640.0f - 100);
+        QCOMPARE(small, kRowHeight);
+        fixture.window->Unlock();
+
+        // The lower arrow scrolls a row, the track below the knob a page less a row.
+        PostClick(fixture.window, BPoint(116, 104));
+        QVERIFY(Settle(fixture.window));
+        fixture.window->Lock();
+        QCOMPARE(fixture.list->Bounds().top, kRowHeight);
+        fixture.window->Unlock();
+        PostClick(fixture.window, BPoint(116, 90));
+        QVERIFY(Settle(fixture.window));
+        fixture.window->Lock();
+        QCOMPARE(fixture.list->Bounds().top, kRowHeight + big);
+        QCOMPARE(bar->Value(), kRowHeight + big);
+        fixture.window->Unlock();
+        // The knob, dragged past the end, stops at the last page.
+        PostDrag(fixture.window, BPoint(116, 40), BPoint(116, 250));
+        QVERIFY(Settle(fixture.window));
+        fixture.window->Lock();
+        QCOMPARE(fixture.list->Bounds().top, 540.0f);
+        fixture.window->Unlock();
+        // The list's own scrolling moves the knob.
+        fixture.window->Lock();
+        fixture.list->Select(0);
+        fixture.list->ScrollToSelection();
+        QCOMPARE(bar->Value(), 0.0f);
         fixture.window->Unlock();
         Close(fixture);
     }
