@@ -8,6 +8,13 @@
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
 
+#include <CLVColumn.h>
+#include <CLVContainerView.h>
+#include <ColumnListView.h>
+#include <Window.h>
+
+#include "WindowPrivate.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +33,14 @@ std::unique_ptr<HTrackerItem> ServerRow(const char* name, uint16 port, uint16 us
     return std::make_unique<HTrackerItem>(name, "10.0.0.1", port, users, "files", false, nullptr);
 }
 
+// Whether the pixel is the grid's light grey.
+bool IsGrid(const QImage& image, float x, float y)
+{
+    const QColor pixel = image.pixelColor(int(x), int(y));
+    return std::abs(pixel.red() - 216) <= 2 && std::abs(pixel.green() - 216) <= 2
+        && std::abs(pixel.blue() - 216) <= 2;
+}
+
 } // namespace
 
 class HTrackerItemTest final : public QObject {
@@ -38,6 +53,7 @@ private Q_SLOTS:
     void cleanup();
 
     void rowsShowTheirData();
+    void gridLinesRunAlongEveryCellButTheExpander();
     void sortsUsersByNumberAndTheRestAsText_data();
     void sortsUsersByNumberAndTheRestAsText();
     void searchPostsRecordsNamingTheRow();
@@ -105,6 +121,49 @@ void HTrackerItemTest::rowsShowTheirData()
     HTrackerItem blank("", "", 1, 0, "", false, &tracker);
     QCOMPARE(blank.CellText(6), "");
     QCOMPARE(blank.CellText(1), "");
+}
+
+void HTrackerItemTest::gridLinesRunAlongEveryCellButTheExpander()
+{
+    auto* window = new BWindow(BRect(100, 100, 599, 299), "rows", B_TITLED_WINDOW, 0);
+    CLVContainerView* container = nullptr;
+    auto* list = new ColumnListView(BRect(0, 0, 480, 180), &container, "listview", B_FOLLOW_ALL,
+        B_WILL_DRAW, B_SINGLE_SELECTION_LIST, true);
+    const float widths[] = { 20, 20, 100, 80, 50, 50, 100 };
+    for (int column = 0; column < 7; column++)
+        list->AddColumn(new CLVColumn(column < 2 ? nullptr : "Column", widths[column],
+            column == 0 ? CLV_EXPANDER | CLV_LOCK_AT_BEGINNING | CLV_NOT_MOVABLE : 0, 10));
+    window->AddChild(container);
+    HTrackerItem row("Retro Trackers", "127.0.0.1", 5498, 0, "", true, nullptr);
+    list->AddItem(&row);
+    window->Show();
+
+    // Window coordinates of the row: the container sits at the window's origin.
+    window->Lock();
+    const BRect frame = list->ItemFrame(0).OffsetByCopy(list->Frame().LeftTop());
+    window->Unlock();
+    auto pixels = [window] {
+        window->Lock();
+        window->UpdateIfNeeded();
+        QImage image = window->Private()->backing.copy();
+        window->Unlock();
+        return image;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(IsGrid(pixels(), 200, frame.top), kWaitMs);
+    const QImage image = pixels();
+    const float middle = (frame.top + frame.bottom) / 2;
+    // Name, address, users and the strip right of the last column.
+    for (float x : { 100.0f, 200.0f, 280.0f, 460.0f }) {
+        QVERIFY2(IsGrid(image, x, frame.top), qPrintable(QString::number(x)));
+        QVERIFY2(IsGrid(image, x, frame.bottom), qPrintable(QString::number(x)));
+        QVERIFY2(!IsGrid(image, x, middle), qPrintable(QString::number(x)));
+    }
+    QVERIFY(!IsGrid(image, 10, frame.top));
+    QVERIFY(!IsGrid(image, 10, frame.bottom));
+
+    window->Lock();
+    list->RemoveItem(&row);
+    window->Quit();
 }
 
 void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText_data()
