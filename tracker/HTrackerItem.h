@@ -1,0 +1,57 @@
+// HTrackerItem: one row of the server list, either a tracker, which the user opens to query
+// it, or a server under its tracker. The row's cells are its data. A tracker row owns its
+// current query; a server row names its tracker row without owning it.
+#pragma once
+
+#include <CLVEasyItem.h>
+#include <SupportDefs.h>
+
+class HTrackerConnection;
+
+class HTrackerItem : public CLVEasyItem {
+public:
+    // The list's columns.
+    enum {
+        kIconColumn = 1,
+        kNameColumn = 2,
+        kAddressColumn = 3,
+        kPortColumn = 4,
+        kUsersColumn = 5,
+        kDescriptionColumn = 6,
+    };
+
+    HTrackerItem(const char* name, const char* address, uint16 port, uint16 users, const char* desc,
+        bool isTracker, HTrackerItem* parent);
+    // Destroys the query, which waits until its thread has ended (its connection is shut
+    // down first, so that is prompt).
+    ~HTrackerItem() override;
+
+    // Draws the cell, then a light grey line along its top and bottom edges (not under the
+    // expander).
+    void DrawItemColumn(BView* owner, BRect rect, int32 column, bool complete) override;
+
+    // Starts a query of this row's tracker, ending the one before first.
+    void Search();
+    // Stops the query and lets go of it; it is released off this thread once its thread
+    // has ended.
+    void StopSearch();
+
+    // The cell's text; "" for an empty cell or one that holds a picture. Every reader of a
+    // row's data goes through here.
+    const char* CellText(int column) const;
+
+    // Users sort by number, every other column by text without regard to case.
+    static int CompareItems(const CLVListItem* a, const CLVListItem* b, int32 key);
+
+    bool IsTracker() const { return fIsTracker; }
+    bool IsQueued() const { return fQueued; }
+    void SetQueued(bool queued) { fQueued = queued; }
+    HTrackerItem* Parent() const { return fParent; }
+    HTrackerConnection* Query() const { return fQuery; }
+
+private:
+    bool fIsTracker;
+    bool fQueued = false;
+    HTrackerItem* fParent;
+    HTrackerConnection* fQuery = nullptr;
+};
