@@ -623,11 +623,18 @@ namespace {
             kit_wait_while([&] { return !answered() && !fStopping; });
             if (!answered())
                 return;
-            Bytes frame;
+            std::unique_ptr<BMessage> reply;
             {
                 std::lock_guard locker(state->lock);
-                frame = EncodeFrame(kFrameReply, -1, B_NULL_TOKEN, *state->reply);
+                reply = std::move(state->reply);
             }
+            if (!reply)
+                return;
+            Bytes frame = EncodeFrame(kFrameReply, -1, B_NULL_TOKEN, *reply);
+            // A reply that waits for an answer of its own cannot get one back over this
+            // connection: dropping it here tells the replier B_NO_REPLY instead of leaving it
+            // waiting for as long as the original message lives.
+            reply.reset();
             if (!frame.empty())
                 (void)WriteFrame(connection.Get(), frame, kReplyWriteTimeout);
         }

@@ -1,6 +1,8 @@
 // A kit program for tests between programs. It appends every message it receives, flattened,
 // to the file named by KIT_PEER_RECORD, and answers a few test commands:
 //   'ASK?'  replies 'ANS!' with "value" doubled
+//   'ASK2'  replies 'ANS!' and waits for an answer to that reply; then posts itself 'DONE'
+//           with the answer's code in "answer"
 //   'PING'  replies 'PONG' to the sender's return address (the sender does not wait)
 //   'SLNT'  keeps the message and never answers
 //   'DIE!'  ends the process at once, without answering
@@ -38,6 +40,9 @@ public:
         case 'ASK?':
             Answer(message);
             break;
+        case 'ASK2':
+            AnswerAndWait(message);
+            break;
         case 'PING':
             message->SendReply('PONG');
             break;
@@ -58,6 +63,17 @@ private:
         BMessage answer('ANS!');
         answer.AddInt32("value", message->FindInt32("value") * 2);
         message->SendReply(&answer);
+    }
+
+    void AnswerAndWait(BMessage* message)
+    {
+        BMessage answer('ANS!');
+        BMessage back;
+        if (message->SendReply(&answer, &back) != B_OK)
+            return;
+        BMessage done('DONE');
+        done.AddInt32("answer", static_cast<int32>(back.what));
+        PostMessage(&done);
     }
 
     // One write per message, so records of two copies of the program never interleave.

@@ -211,6 +211,15 @@ private Q_SLOTS:
 
     void init() { unlink(fRecordPath.c_str()); }
 
+    // A peer left running by a failed test would hold the test's output open.
+    void cleanup()
+    {
+        for (const char* signature : { kClientSignature, kExclusiveSignature }) {
+            for (const auto& app : kit_private::FindRunningApps(signature))
+                kill(app.team, SIGKILL);
+        }
+    }
+
     // The fake client is recorded by the command-line tool, launched with a start message,
     // handed a second message while it runs, and quits on request.
     void launchesBySignatureAndHandsMessagesToTheRunningCopy()
@@ -318,6 +327,12 @@ private Q_SLOTS:
         QCOMPARE(reply.what, uint32('ANS!'));
         QCOMPARE(reply.FindInt32("value"), 42);
         QVERIFY(reply.IsReply());
+
+        // A reply that asks for an answer of its own hears B_NO_REPLY, not a wait without end.
+        QCOMPARE(peer.SendMessage('ASK2', &reply), B_OK);
+        QCOMPARE(reply.what, uint32('ANS!'));
+        QTRY_VERIFY_WITH_TIMEOUT(Recorded(fRecordPath, 'DONE').what != 0, kTimeout);
+        QCOMPARE(Recorded(fRecordPath, 'DONE').FindInt32("answer"), int32(B_NO_REPLY));
 
         // The sender does not wait: the reply comes back to the handler it named.
         QCOMPARE(peer.SendMessage('PING', fRecorder), B_OK);
