@@ -222,9 +222,9 @@ void MediaFilesTest::removeItemRemovesExactlyOneEntry()
     QCOMPARE(Walk(), (Events { { "Startup", "" }, { "New E-mail", "" }, { "beep", "" } }));
     QCOMPARE(files.RemoveItem(BMediaFiles::B_SOUNDS, "Beep"), status_t(B_NAME_NOT_FOUND));
     QCOMPARE(files.RemoveItem("Other", "Startup"), status_t(B_NAME_NOT_FOUND));
-    QCOMPARE(Walk().size(), size_t(3));
-    // A removed system event stays removed; nothing brings it back behind the user's back.
-    QCOMPARE(Walk().size(), size_t(3));
+    // A removed system event stays removed: later changes do not bring it back.
+    QCOMPARE(add_system_beep_event("Other"), status_t(B_OK));
+    QCOMPARE(WalkMap().count("Beep"), size_t(0));
 }
 
 void MediaFilesTest::addSystemBeepEventKeepsAnExistingFile()
