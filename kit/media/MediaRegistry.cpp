@@ -1,0 +1,336 @@
+// The registry file: locking, reading, repairing and atomic replacement.
+#include "MediaRegistry.h"
+
+#include <Errors.h>
+#include <FindDirectory.h>
+#include <MediaFiles.h>
+#include <Path.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+    const char kHeader[] = "kit-media-registry 1";
+    const char kTrailer[] = "end";
+    // A registry larger than this is not one of ours.
+    const off_t kMaxFileSize = 16 * 1024 * 1024;
+
+    // Closes a descriptor when it goes out of scope.
+    class FileDescriptor final {
+    public:
+        explicit FileDescriptor(int fd)
+            : fFd(fd)
+        {
+        }
+        ~FileDescriptor()
+        {
+            if (fFd >= 0)
+                close(fFd);
+        }
+        FileDescriptor(const FileDescriptor&) = delete;
+        FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+        int Get() const { return fFd; }
+        int Release()
+        {
+            int fd = fFd;
+            fFd = -1;
+            return fd;
+        }
+
+    private:
+        int fFd;
+    };
+
+    void Escape(const std::string& field, std::string* out)
+    {
+        for (char c : field) {
+            switch (c) {
+            case '\\':
+                *out += "\\\\";
+                break;
+            case '\t':
+                *out += "\\t";
+                break;
+            case '\n':
+                *out += "\\n";
+                break;
+            case '\r':
+                *out += "\\r";
+                break;
+            default:
+                *out += c;
+            }
+        }
+    }
+
+    bool Unescape(const std::string& field, std::string* out)
+    {
+        out->clear();
+        for (size_t i = 0; i < field.size(); i++) {
+            char c = field[i];
+            if (c == '\0')
+                return false;
+            if (c != '\\') {
+                *out += c;
+                continue;
+            }
+            if (++i == field.size())
+                return false;
+            switch (field[i]) {
+            case '\\':
+                *out += '\\';
+                break;
+            case 't':
+                *out += '\t';
+                break;
+            case 'n':
+                *out += '\n';
+                break;
+            case 'r':
+                *out += '\r';
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads the whole file at `path`. B_ENTRY_NOT_FOUND when there is none; B_BAD_DATA when it
+    // is too large to be a registry.
+    status_t ReadFile(const std::string& path, std::string* text)
+    {
+        FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.Get() < 0)
+            return kit_status_from_errno(errno);
+        struct stat info;
+        if (fstat(fd.Get(), &info) != 0)
+            return kit_status_from_errno(errno);
+        if (!S_ISREG(info.st_mode) || info.st_size > kMaxFileSize)
+            return B_BAD_DATA;
+        text->clear();
+        char buffer[8192];
+        for (;;) {
+            ssize_t count = read(fd.Get(), buffer, sizeof(buffer));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return kit_status_from_errno(errno);
+            if (count == 0)
+                break;
+            text->append(buffer, static_cast<size_t>(count));
+            if (static_cast<off_t>(text->size()) > kMaxFileSize)
+                return B_BAD_DATA;
+        }
+        return B_OK;
+    }
+
+    status_t WriteAll(int fd, const std::string& text)
+    {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t count = write(fd, text.data() + done, text.size() - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return count < 0 ? kit_status_from_errno(errno) : B_IO_ERROR;
+            done += static_cast<size_t>(count);
+        }
+        return B_OK;
+    }
+
+    // Replaces `path` with `text`: a temporary file in the same folder, synced, renamed over
+    // the old one, and the folder synced so the rename itself survives a crash.
+    status_t ReplaceFile(
+        const std::string& folder, const std::string& path, const std::string& text)
+    {
+        std::string pattern = path + ".XXXXXX";
+        FileDescriptor fd(mkostemp(pattern.data(), O_CLOEXEC));
+        if (fd.Get() < 0)
+            return kit_status_from_errno(errno);
+        fchmod(fd.Get(), 0600);
+        status_t status = WriteAll(fd.Get(), text);
+        if (status == B_OK && fsync(fd.Get()) != 0)
+            status = kit_status_from_errno(errno);
+        if (status == B_OK && close(fd.Release()) != 0)
+            status = kit_status_from_errno(errno);
+        if (status == B_OK && rename(pattern.c_str(), path.c_str()) != 0)
+            status = kit_status_from_errno(errno);
+        if (status != B_OK) {
+            unlink(pattern.c_str());
+            return status;
+        }
+        FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.Get() >= 0)
+            fsync(directory.Get());
+        return B_OK;
+    }
+
+    // Moves a damaged registry aside under the first free backup name.
+    status_t SetAside(const std::string& path)
+    {
+        for (int number = 1; number < 1000; number++) {
+            std::string backup = path + ".damaged";
+            if (number > 1)
+                backup += "-" + std::to_string(number);
+            struct stat info;
+            if (lstat(backup.c_str(), &info) == 0)
+                continue;
+            if (rename(path.c_str(), backup.c_str()) != 0)
+                return kit_status_from_errno(errno);
+            return B_OK;
+        }
+        return B_NAME_IN_USE;
+    }
+
+} // namespace
+
+std::string MediaRegistry::Folder()
+{
+    BPath settings;
+    if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings) != B_OK)
+        return std::string();
+    return std::string(settings.Path()) + "/kit";
+}
+
+std::string MediaRegistry::FilePath()
+{
+    return Folder() + "/media-registry";
+}
+
+std::vector<MediaEntry> MediaRegistry::Defaults()
+{
+    std::vector<MediaEntry> entries;
+    for (const char* name : { "Beep", "Startup", "New E-mail" })
+        entries.push_back(MediaEntry { BMediaFiles::B_SOUNDS, name, std::string() });
+    return entries;
+}
+
+std::string MediaRegistry::Format(const std::vector<MediaEntry>& entries)
+{
+    std::string text = kHeader;
+    text += '\n';
+    for (const MediaEntry& entry : entries) {
+        Escape(entry.type, &text);
+        text += '\t';
+        Escape(entry.name, &text);
+        text += '\t';
+        Escape(entry.path, &text);
+        text += '\n';
+    }
+    text += kTrailer;
+    text += '\n';
+    return text;
+}
+
+bool MediaRegistry::Parse(const std::string& text, std::vector<MediaEntry>* entries)
+{
+    entries->clear();
+    std::set<std::pair<std::string, std::string>> seen;
+    size_t position = 0;
+    bool headerSeen = false;
+    bool trailerSeen = false;
+    while (position < text.size()) {
+        size_t end = text.find('\n', position);
+        if (end == std::string::npos)
+            return false; // truncated: every line, the last one too, ends with a line feed
+        std::string line = text.substr(position, end - position);
+        position = end + 1;
+        if (trailerSeen)
+            return false;
+        if (!headerSeen) {
+            if (line != kHeader)
+                return false;
+            headerSeen = true;
+            continue;
+        }
+        if (line == kTrailer) {
+            trailerSeen = true;
+            continue;
+        }
+        size_t firstTab = line.find('\t');
+        size_t secondTab
+            = firstTab == std::string::npos ? std::string::npos : line.find('\t', firstTab + 1);
+        if (secondTab == std::string::npos || line.find('\t', secondTab + 1) != std::string::npos)
+            return false;
+        MediaEntry entry;
+        if (!Unescape(line.substr(0, firstTab), &entry.type)
+            || !Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1), &entry.name)
+            || !Unescape(line.substr(secondTab + 1), &entry.path))
+            return false;
+        if (entry.type.empty() || (!entry.path.empty() && entry.path[0] != '/'))
+            return false;
+        if (!seen.insert({ entry.type, entry.name }).second)
+            return false;
+        entries->push_back(std::move(entry));
+    }
+    return trailerSeen;
+}
+
+status_t MediaRegistry::Access(
+    const std::function<bool(std::vector<MediaEntry>&)>& change, std::vector<MediaEntry>* result)
+{
+    std::string folder = Folder();
+    if (folder.empty())
+        return B_ENTRY_NOT_FOUND;
+    // The settings folder and ours below it; an existing folder is fine.
+    std::string parent = folder.substr(0, folder.rfind('/'));
+    mkdir(parent.c_str(), 0700);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return kit_status_from_errno(errno);
+
+    std::string lockPath = FilePath() + ".lock";
+    FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.Get() < 0)
+        return kit_status_from_errno(errno);
+    while (flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return kit_status_from_errno(errno);
+    }
+    // Closing the descriptor at the end releases the lock.
+
+    std::string path = FilePath();
+    std::vector<MediaEntry> entries;
+    bool mustWrite = false;
+    std::string text;
+    status_t status = ReadFile(path, &text);
+    if (status == B_ENTRY_NOT_FOUND) {
+        entries = Defaults();
+        mustWrite = true;
+    } else if (status == B_OK || status == B_BAD_DATA) {
+        if (status != B_OK || !Parse(text, &entries)) {
+            status = SetAside(path);
+            if (status != B_OK)
+                return status;
+            entries = Defaults();
+            mustWrite = true;
+        }
+    } else {
+        return status;
+    }
+
+    if (change && change(entries))
+        mustWrite = true;
+    if (mustWrite) {
+        status = ReplaceFile(folder, path, Format(entries));
+        if (status != B_OK)
+            return status;
+    }
+    if (result != nullptr)
+        *result = std::move(entries);
+    return B_OK;
+}
+
+} // namespace BPrivate
