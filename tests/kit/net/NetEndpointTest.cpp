@@ -197,17 +197,21 @@ private Q_SLOTS:
     void deletingReleasesBlockedCallsAndIsNotTouchedAfter_data()
     {
         QTest::addColumn<QString>("call");
-        QTest::newRow("Receive") << QStringLiteral("Receive");
-        QTest::newRow("Accept") << QStringLiteral("Accept");
-        QTest::newRow("Connect") << QStringLiteral("Connect");
+        QTest::addColumn<int>("callers");
+        QTest::newRow("Receive") << QStringLiteral("Receive") << 3;
+        QTest::newRow("Accept") << QStringLiteral("Accept") << 3;
+        // A second Connect on the same socket fails at once instead of waiting.
+        QTest::newRow("Connect") << QStringLiteral("Connect") << 1;
     }
 
     void deletingReleasesBlockedCallsAndIsNotTouchedAfter()
     {
-        // Another thread deletes the endpoint while a call waits in it: the call returns at
-        // once, the destructor returns once it has, and nothing touches the freed endpoint
-        // after (the sanitizer presets catch any late access).
+        // Another thread deletes the endpoint while calls wait in it: they return at once,
+        // the destructor returns once they have, and nothing touches the freed endpoint after
+        // (the sanitizer presets catch any late access; several rounds and callers give a
+        // late access every chance to come after the free).
         QFETCH(QString, call);
+        QFETCH(int, callers);
         for (int round = 0; round < 20; round++) {
             unsigned short port = 0;
             std::unique_ptr<BNetEndpoint> listener = ListenOnLoopback(&port);
@@ -239,15 +243,20 @@ private Q_SLOTS:
                 endpoint = new BNetEndpoint;
                 function = [endpoint, port] { return endpoint->Connect("127.0.0.1", port); };
             }
-            BlockingCall blocked(function);
-            QVERIFY(Eventually([&] { return blocked.Blocked(); }));
+            std::vector<std::unique_ptr<BlockingCall>> blocked;
+            for (int caller = 0; caller < callers; caller++) {
+                blocked.push_back(std::make_unique<BlockingCall>(function));
+                QVERIFY(Eventually([&] { return blocked.back()->Blocked(); }));
+            }
             BlockingCall deletion([endpoint] {
                 delete endpoint;
                 return int32(B_OK);
             });
             QVERIFY(Eventually([&] { return deletion.Done(); }));
-            QVERIFY(Eventually([&] { return blocked.Done(); }));
-            QCOMPARE(blocked.Result(), int32(B_CANCELED));
+            for (const auto& caller : blocked) {
+                QVERIFY(Eventually([&] { return caller->Done(); }));
+                QCOMPARE(caller->Result(), int32(B_CANCELED));
+            }
         }
     }
 
