@@ -7,7 +7,9 @@ struct blocking_wait_hooks {
     // needs no event loop (the call then blocks plainly); otherwise handles events until
     // isDone(context) returns true, and returns true.
     bool (*wait)(bool (*isDone)(void* context), void* context) = nullptr;
-    // Called from any thread after something such a wait may be waiting for has happened.
+    // Called from any thread after something such a wait may be waiting for has happened. A
+    // thread that ends calls it while the kernel's thread registry is locked (so that it is
+    // done before its waiter returns): it must not call the kernel's thread functions.
     void (*wake)() = nullptr;
 };
 

@@ -139,24 +139,27 @@ std::shared_ptr<ThreadRecord> Find(Registry& registry, thread_id id)
     return found->second;
 }
 
+// Records the end of a thread once, and wakes the waiters. The wake comes before a wait can
+// see the thread finished: once it does, the waiter may return and the program end, so the
+// ending thread must be done with the hooks (and whatever they reach) by then.
+void MarkFinished(ThreadRecord& record, status_t exitValue)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    if (record.finished)
+        return;
+    record.finished = true;
+    record.exitValue = exitValue;
+    registry.changed.notify_all();
+    WakeWaiters();
+}
+
 // Records the end of a thread, however it ends (return, exit_thread or cancellation).
 struct FinishGuard {
     std::shared_ptr<ThreadRecord> record;
     status_t exitValue = B_INTERRUPTED;
 
-    ~FinishGuard()
-    {
-        {
-            Registry& registry = TheRegistry();
-            std::lock_guard locker(registry.lock);
-            if (!record->finished) {
-                record->finished = true;
-                record->exitValue = exitValue;
-            }
-            registry.changed.notify_all();
-        }
-        WakeWaiters();
-    }
+    ~FinishGuard() { MarkFinished(*record, exitValue); }
 };
 
 void* Trampoline(void* argument)
@@ -298,16 +301,8 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 
 void exit_thread(status_t exitValue)
 {
-    if (tCurrentRecord != nullptr) {
-        {
-            Registry& registry = TheRegistry();
-            std::lock_guard locker(registry.lock);
-            tCurrentRecord->exitValue = exitValue;
-            tCurrentRecord->finished = true;
-            registry.changed.notify_all();
-        }
-        WakeWaiters();
-    }
+    if (tCurrentRecord != nullptr)
+        MarkFinished(*tCurrentRecord, exitValue);
     pthread_exit(nullptr);
 }
 

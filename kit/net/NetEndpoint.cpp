@@ -87,30 +87,33 @@ int BNetEndpoint::Socket() const
     return fSocket;
 }
 
-int BNetEndpoint::Enter()
+int BNetEndpoint::Enter(status_t* refusal)
 {
     std::lock_guard locker(fLock);
-    if (fSocket < 0 || fClosing)
+    if (fSocket < 0 || fClosing) {
+        *refusal = Fail(EBADF);
         return -1;
+    }
     ++fUsers;
     return fSocket;
 }
 
-void BNetEndpoint::Leave()
+status_t BNetEndpoint::Leave(int error)
 {
     std::lock_guard locker(fLock);
-    if (--fUsers > 0)
-        return;
-    if (fClosing && fSocket >= 0) {
-        close(fSocket);
-        fSocket = -1;
+    const status_t status = error == 0 ? B_OK : Fail(error);
+    if (--fUsers == 0) {
+        if (fClosing && fSocket >= 0) {
+            close(fSocket);
+            fSocket = -1;
+        }
+        fIdle.notify_all();
     }
-    fIdle.notify_all();
+    return status;
 }
 
-int32 BNetEndpoint::Fail(int error)
+status_t BNetEndpoint::Fail(int error)
 {
-    std::lock_guard locker(fLock);
     fLastError = error;
     // Whatever a call ran into once Close has begun (a shut-down socket, a reset connect,
     // the wakeup) is the close's doing: report it as such.
@@ -151,41 +154,32 @@ const char* BNetEndpoint::ErrorStr() const
 
 int BNetEndpoint::SetOption(int32 option, int32 level, const void* data, unsigned int dataSize)
 {
-    const int socket = Enter();
-    if (socket < 0) {
-        Fail(EBADF);
+    status_t refusal;
+    const int socket = Enter(&refusal);
+    if (socket < 0)
         return -1;
-    }
     const int result = setsockopt(socket, level, option, data, dataSize);
-    const int error = errno;
-    Leave();
-    if (result < 0) {
-        Fail(error);
-        return -1;
-    }
-    return 0;
+    Leave(result < 0 ? errno : 0);
+    return result < 0 ? -1 : 0;
 }
 
 int BNetEndpoint::SetNonBlocking(bool on)
 {
-    const int socket = Enter();
-    if (socket < 0) {
-        Fail(EBADF);
+    status_t refusal;
+    const int socket = Enter(&refusal);
+    if (socket < 0)
         return -1;
-    }
     int flags = fcntl(socket, F_GETFL);
     int result = -1;
     if (flags >= 0)
         result = fcntl(socket, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
     const int error = errno;
-    Leave();
-    if (result < 0) {
-        Fail(error);
-        return -1;
+    if (result >= 0) {
+        std::lock_guard locker(fLock);
+        fNonBlocking = on;
     }
-    std::lock_guard locker(fLock);
-    fNonBlocking = on;
-    return 0;
+    Leave(result < 0 ? error : 0);
+    return result < 0 ? -1 : 0;
 }
 
 int BNetEndpoint::SetReuseAddr(bool on)
@@ -205,9 +199,10 @@ status_t BNetEndpoint::Bind(const BNetAddress& address)
     sockaddr_in socketAddress {};
     if (address.GetAddr(socketAddress) != B_OK)
         return B_BAD_VALUE;
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
-        return Fail(EBADF);
+        return refusal;
     int result
         = bind(socket, reinterpret_cast<const sockaddr*>(&socketAddress), sizeof(socketAddress));
     int error = errno;
@@ -217,11 +212,11 @@ status_t BNetEndpoint::Bind(const BNetAddress& address)
         result = getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length);
         error = errno;
     }
-    Leave();
-    if (result < 0)
-        return Fail(error);
-    fLocal.SetTo(bound);
-    return B_OK;
+    if (result == 0) {
+        std::lock_guard locker(fLock);
+        fLocal.SetTo(bound);
+    }
+    return Leave(result < 0 ? error : 0);
 }
 
 status_t BNetEndpoint::Bind(int port)
@@ -231,22 +226,20 @@ status_t BNetEndpoint::Bind(int port)
 
 status_t BNetEndpoint::Listen(int backlog)
 {
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
-        return Fail(EBADF);
+        return refusal;
     const int result = listen(socket, backlog);
-    const int error = errno;
-    Leave();
-    return result < 0 ? Fail(error) : B_OK;
+    return Leave(result < 0 ? errno : 0);
 }
 
 BNetEndpoint* BNetEndpoint::Accept(int32 timeout)
 {
-    const int socket = Enter();
-    if (socket < 0) {
-        Fail(EBADF);
+    status_t refusal;
+    const int socket = Enter(&refusal);
+    if (socket < 0)
         return nullptr;
-    }
     int connection = -1;
     int error = 0;
     sockaddr_in peer {};
@@ -263,11 +256,10 @@ BNetEndpoint* BNetEndpoint::Accept(int32 timeout)
         while (connection < 0 && errno == EINTR);
         error = errno;
     }
-    Leave();
-    if (connection < 0) {
-        Fail(error);
+    Leave(connection < 0 ? error : 0);
+    if (connection < 0)
         return nullptr;
-    }
+    // This endpoint may be gone by now: the new one is built from the connection alone.
     sockaddr_in local {};
     length = sizeof(local);
     getsockname(connection, reinterpret_cast<sockaddr*>(&local), &length);
@@ -284,9 +276,10 @@ status_t BNetEndpoint::Connect(const BNetAddress& address)
     sockaddr_in socketAddress {};
     if (address.GetAddr(socketAddress) != B_OK)
         return B_BAD_VALUE;
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
-        return Fail(EBADF);
+        return refusal;
 
     // Connect without blocking and wait for the outcome, so that Close can end the wait.
     const int flags = fcntl(socket, F_GETFL);
@@ -309,16 +302,15 @@ status_t BNetEndpoint::Connect(const BNetAddress& address)
     }
     if (wasBlocking)
         fcntl(socket, F_SETFL, flags);
-    sockaddr_in local {};
-    socklen_t length = sizeof(local);
-    if (result == 0)
+    if (result == 0) {
+        sockaddr_in local {};
+        socklen_t length = sizeof(local);
         getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
-    Leave();
-    if (result < 0)
-        return Fail(error);
-    fRemote = address;
-    fLocal.SetTo(local);
-    return B_OK;
+        std::lock_guard locker(fLock);
+        fRemote = address;
+        fLocal.SetTo(local);
+    }
+    return Leave(result < 0 ? error : 0);
 }
 
 status_t BNetEndpoint::Connect(const char* host, unsigned short port)
@@ -333,7 +325,8 @@ status_t BNetEndpoint::Connect(const char* host, unsigned short port)
 
 bool BNetEndpoint::IsDataPending(bigtime_t timeout)
 {
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
         return false;
     const int events = WaitFor(socket, fWakeup, POLLIN, timeout < 0 ? -1 : timeout);
@@ -343,9 +336,10 @@ bool BNetEndpoint::IsDataPending(bigtime_t timeout)
 
 int32 BNetEndpoint::Receive(void* buffer, size_t size, int flags)
 {
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
-        return Fail(EBADF);
+        return refusal;
     bigtime_t timeout;
     bool nonBlocking;
     {
@@ -365,26 +359,26 @@ int32 BNetEndpoint::Receive(void* buffer, size_t size, int flags)
         do
             received = recv(socket, buffer, size, flags);
         while (received < 0 && errno == EINTR);
-        error = errno;
+        error = received < 0 ? errno : 0;
     }
     bool closing;
     {
         std::lock_guard locker(fLock);
         closing = fClosing;
     }
-    Leave();
+    // A shut-down socket reads as a peer's close: once closing, no bytes means canceled.
     if (received < 0 || (received == 0 && closing))
-        return Fail(closing ? ECANCELED : error);
-    if (received == 0 && error == ETIMEDOUT)
-        Fail(ETIMEDOUT);
+        return Leave(closing ? ECANCELED : error);
+    Leave(error);
     return static_cast<int32>(received);
 }
 
 int32 BNetEndpoint::Send(const void* buffer, size_t size, int flags)
 {
-    const int socket = Enter();
+    status_t refusal;
+    const int socket = Enter(&refusal);
     if (socket < 0)
-        return Fail(EBADF);
+        return refusal;
     const auto* bytes = static_cast<const char*>(buffer);
     size_t sent = 0;
     int error = 0;
@@ -398,9 +392,8 @@ int32 BNetEndpoint::Send(const void* buffer, size_t size, int flags)
         }
         sent += static_cast<size_t>(count);
     }
-    Leave();
     // A non-blocking socket reports what went out before it would have blocked.
-    if (error != 0 && (sent == 0 || (error != EAGAIN && error != EWOULDBLOCK)))
-        return Fail(error);
-    return static_cast<int32>(sent);
+    const bool failed = error != 0 && (sent == 0 || (error != EAGAIN && error != EWOULDBLOCK));
+    const status_t status = Leave(failed ? error : 0);
+    return failed ? status : static_cast<int32>(sent);
 }

@@ -14,7 +14,8 @@ class BNetEndpoint {
 public:
     BNetEndpoint(int type = SOCK_STREAM);
     BNetEndpoint(int family, int type, int protocol);
-    // Waits for calls still running in other threads to return.
+    // Closes, then waits for calls still running in other threads to return. Those return at
+    // once (B_CANCELED, or null from Accept) and no longer touch the endpoint.
     virtual ~BNetEndpoint();
 
     BNetEndpoint(const BNetEndpoint&) = delete;
@@ -65,10 +66,15 @@ public:
 private:
     BNetEndpoint(int socket, const BNetAddress& local, const BNetAddress& remote);
 
-    // The socket for one call, or -1 once closed; every successful Enter needs a Leave.
-    int Enter();
-    void Leave();
-    int32 Fail(int error);
+    // The socket for one call; every successful Enter needs a Leave. Once closed: -1, with
+    // the refusal recorded and its status in *refusal.
+    int Enter(status_t* refusal);
+    // Ends a call: records its error (0: none) and returns it as a status, in the same locked
+    // step that counts the call out. The destructor may free the endpoint as soon as the last
+    // call has left, so a call touches no member after its Leave.
+    status_t Leave(int error = 0);
+    // Records a failed call's error; the caller holds fLock.
+    status_t Fail(int error);
     void CreateWakeup();
 
     mutable std::mutex fLock;

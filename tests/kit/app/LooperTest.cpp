@@ -113,10 +113,13 @@ private Q_SLOTS:
         // Each thread's messages arrive in the order that thread posted them.
         std::vector<uint32> codes = looper->Received();
         std::vector<int32> next(kThreads, 0);
-        std::lock_guard locker(looper->lock);
-        for (size_t at = 0; at < codes.size(); at++) {
-            int thread = static_cast<int>(codes[at] - 'T000');
-            QCOMPARE(looper->indexes[at], next[static_cast<size_t>(thread)]++);
+        {
+            // Released before Quit, which deletes the looper and the mutex with it.
+            std::lock_guard locker(looper->lock);
+            for (size_t at = 0; at < codes.size(); at++) {
+                int thread = static_cast<int>(codes[at] - 'T000');
+                QCOMPARE(looper->indexes[at], next[static_cast<size_t>(thread)]++);
+            }
         }
         looper->Lock();
         looper->Quit();

@@ -63,6 +63,17 @@ void CountWake()
     ++sHookWakes;
 }
 
+std::atomic<int> sWakesBegun { 0 };
+std::atomic<int> sWakesEnded { 0 };
+
+// A wake that takes a while, as posting to a busy event loop may.
+void SlowWake()
+{
+    ++sWakesBegun;
+    snooze(20000);
+    ++sWakesEnded;
+}
+
 } // namespace
 
 class ThreadTest final : public QObject {
@@ -211,6 +222,37 @@ private Q_SLOTS:
         QCOMPARE(exitValue, status_t(11));
         QCOMPARE(sHookWaits.load(), 1);
         QVERIFY(sHookWakes.load() >= 1);
+    }
+
+    void endingThreadIsDoneWithTheHooksWhenTheWaitReturns_data()
+    {
+        QTest::addColumn<bool>("exits");
+        QTest::newRow("returning") << false;
+        QTest::newRow("exit_thread") << true;
+    }
+
+    void endingThreadIsDoneWithTheHooksWhenTheWaitReturns()
+    {
+        // Once the wait returns, the program may end and take the hooks' state with it: the
+        // ended thread must have finished its wake by then, and must not wake again.
+        QFETCH(bool, exits);
+        sWakesBegun = 0;
+        sWakesEnded = 0;
+        set_blocking_wait_hooks({ nullptr, SlowWake });
+        Probe probe;
+        const thread_id thread = exits
+            ? spawn_thread(ExitEarly, "exiting", B_NORMAL_PRIORITY, nullptr)
+            : spawn_thread(RecordAndReturn, "returning", B_NORMAL_PRIORITY, &probe);
+        const status_t status = wait_for_thread(thread, nullptr);
+        const int begun = sWakesBegun;
+        const int ended = sWakesEnded;
+        snooze(50000);
+        const int begunLater = sWakesBegun;
+        set_blocking_wait_hooks({});
+        QCOMPARE(status, status_t(B_OK));
+        QCOMPARE(begun, 1);
+        QCOMPARE(ended, 1);
+        QCOMPARE(begunLater, 1);
     }
 
     void snoozeSleepsAtLeastTheDuration()

@@ -2,7 +2,9 @@
 
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/syscall.h>
@@ -87,6 +89,18 @@ private:
     std::atomic<int32> fResult { 0 };
     std::thread fThread;
 };
+
+// Whether the condition came true within kWaitMs, looking every millisecond.
+template <typename Condition> bool Eventually(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -178,6 +192,72 @@ private Q_SLOTS:
         waiting.Close();
         QTRY_VERIFY_WITH_TIMEOUT(call.Done(), kWaitMs);
         QCOMPARE(call.Result(), int32(B_CANCELED));
+    }
+
+    void deletingReleasesBlockedCallsAndIsNotTouchedAfter_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("callers");
+        QTest::newRow("Receive") << QStringLiteral("Receive") << 3;
+        QTest::newRow("Accept") << QStringLiteral("Accept") << 3;
+        // A second Connect on the same socket fails at once instead of waiting.
+        QTest::newRow("Connect") << QStringLiteral("Connect") << 1;
+    }
+
+    void deletingReleasesBlockedCallsAndIsNotTouchedAfter()
+    {
+        // Another thread deletes the endpoint while calls wait in it: they return at once,
+        // the destructor returns once they have, and nothing touches the freed endpoint after
+        // (the sanitizer presets catch any late access; several rounds and callers give a
+        // late access every chance to come after the free).
+        QFETCH(QString, call);
+        QFETCH(int, callers);
+        for (int round = 0; round < 20; round++) {
+            unsigned short port = 0;
+            std::unique_ptr<BNetEndpoint> listener = ListenOnLoopback(&port);
+            QVERIFY(listener != nullptr);
+            std::unique_ptr<BNetEndpoint> queued;
+            BNetEndpoint* endpoint = nullptr;
+            std::function<int32()> function;
+            if (call == QLatin1String("Receive")) {
+                endpoint = new BNetEndpoint;
+                QCOMPARE(endpoint->Connect("127.0.0.1", port), status_t(B_OK));
+                function = [endpoint] {
+                    char byte;
+                    return endpoint->Receive(&byte, 1);
+                };
+            } else if (call == QLatin1String("Accept")) {
+                endpoint = listener.release();
+                function = [endpoint] {
+                    std::unique_ptr<BNetEndpoint> accepted(endpoint->Accept());
+                    return accepted == nullptr ? int32(B_CANCELED) : int32(B_OK);
+                };
+            } else {
+                // With the listen queue full, the next Connect waits for an answer.
+                listener = std::make_unique<BNetEndpoint>();
+                QCOMPARE(listener->Bind(BNetAddress("127.0.0.1", 0)), status_t(B_OK));
+                QCOMPARE(listener->Listen(0), status_t(B_OK));
+                listener->LocalAddr().GetAddr(nullptr, &port);
+                queued = std::make_unique<BNetEndpoint>();
+                QCOMPARE(queued->Connect("127.0.0.1", port), status_t(B_OK));
+                endpoint = new BNetEndpoint;
+                function = [endpoint, port] { return endpoint->Connect("127.0.0.1", port); };
+            }
+            std::vector<std::unique_ptr<BlockingCall>> blocked;
+            for (int caller = 0; caller < callers; caller++) {
+                blocked.push_back(std::make_unique<BlockingCall>(function));
+                QVERIFY(Eventually([&] { return blocked.back()->Blocked(); }));
+            }
+            BlockingCall deletion([endpoint] {
+                delete endpoint;
+                return int32(B_OK);
+            });
+            QVERIFY(Eventually([&] { return deletion.Done(); }));
+            for (const auto& caller : blocked) {
+                QVERIFY(Eventually([&] { return caller->Done(); }));
+                QCOMPARE(caller->Result(), int32(B_CANCELED));
+            }
+        }
     }
 
     void receiveTimeOutReturnsZero()
