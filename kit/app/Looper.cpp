@@ -13,11 +13,13 @@
 
 using namespace kit_private;
 
-BLooper::BLooper(const char* name, int32 /*priority*/, int32 /*portCapacity*/)
+BLooper::BLooper(const char* name, int32 /*priority*/, int32 portCapacity)
     : BHandler(name)
     , fQueue(std::make_shared<LooperQueue>())
 {
     fQueue->looper = this;
+    if (portCapacity > 0)
+        fQueue->capacity = portCapacity;
     fQueue->token = RegisterLooper(fQueue);
     EnsureDispatcher();
     AddHandler(this);
@@ -30,6 +32,7 @@ BLooper::~BLooper()
         fQueue->looper = nullptr;
     }
     UnregisterLooper(fQueue->token);
+    WakeSenders(*fQueue);
     DropQueued(*fQueue);
     if (KitLockHeld()) {
         for (int32 count = fQueue->lockCount; count > 0; count--)
@@ -72,8 +75,9 @@ void BLooper::Quit()
     {
         std::lock_guard locker(fQueue->lock);
         fQueue->quitPending = true;
-        deleteNow = fQueue->dispatching == 0;
+        deleteNow = fQueue->MayDelete();
     }
+    WakeSenders(*fQueue);
     DropQueued(*fQueue);
     // A looper that quits while one of its messages is being handled is deleted by the
     // dispatcher once that handling returns.
@@ -129,8 +133,8 @@ status_t BLooper::PostCopy(const BMessage& message, BHandler* handler, const BMe
     if (replyTo != nullptr)
         SetReplyAddress(copy, *replyTo);
     if (handler == nullptr)
-        return Enqueue(fQueue->token, copy, B_PREFERRED_TOKEN, true);
-    return Enqueue(fQueue->token, copy, handler->Token(), false);
+        return Enqueue(fQueue, copy, B_PREFERRED_TOKEN, true);
+    return Enqueue(fQueue, copy, handler->Token(), false);
 }
 
 BMessage* BLooper::CurrentMessage() const

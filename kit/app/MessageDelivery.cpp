@@ -25,7 +25,7 @@ status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeo
     return SendReply(reply, BMessenger(replyTo), timeout);
 }
 
-status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t)
+status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t timeout)
 {
     if (reply == nullptr)
         return B_BAD_VALUE;
@@ -61,10 +61,12 @@ status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t)
     }
 
     status_t status;
+    bigtime_t limit = timeout < 0 || timeout == B_INFINITE_TIMEOUT ? -1 : timeout;
     if (fReplyPort >= 0) {
-        status = Enqueue(fReplyPort, copy.release(), fReplyTarget, fReplyPreferred);
+        status = Enqueue(fReplyPort, copy.release(), fReplyTarget, fReplyPreferred, limit);
     } else if (be_app != nullptr) {
-        status = Enqueue(be_app_messenger.LooperToken(), copy.release(), B_PREFERRED_TOKEN, true);
+        status = Enqueue(
+            be_app_messenger.LooperToken(), copy.release(), B_PREFERRED_TOKEN, true, limit);
     } else {
         status = B_BAD_REPLY;
     }

@@ -10,6 +10,7 @@
 
 #include "LooperPrivate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -76,10 +77,27 @@ bool BMessenger::IsTargetLocal() const
     return fLooperToken >= 0;
 }
 
+namespace {
+
+// The looper behind a queue, read under the queue's lock (it is cleared as the looper dies).
+BLooper* LooperOf(const std::shared_ptr<LooperQueue>& queue)
+{
+    if (!queue)
+        return nullptr;
+    std::lock_guard locker(queue->lock);
+    return queue->looper;
+}
+
+bigtime_t ToLimit(bigtime_t timeout)
+{
+    return timeout == B_INFINITE_TIMEOUT || timeout < 0 ? -1 : timeout;
+}
+
+} // namespace
+
 BHandler* BMessenger::Target(BLooper** looper) const
 {
-    std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
-    BLooper* owner = queue ? queue->looper : nullptr;
+    BLooper* owner = LooperOf(FindQueue(fLooperToken));
     if (looper != nullptr)
         *looper = owner;
     if (owner == nullptr || fHandlerToken == B_PREFERRED_TOKEN)
@@ -97,11 +115,11 @@ status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
     if (!FindQueue(fLooperToken))
         return B_BAD_PORT_ID;
-    if (!KitLockAcquire(timeout == B_INFINITE_TIMEOUT ? -1 : timeout))
+    if (!KitLockAcquire(ToLimit(timeout)))
         return B_TIMED_OUT;
     // The looper may have gone while we waited.
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
-    if (!queue || queue->looper == nullptr) {
+    if (LooperOf(queue) == nullptr) {
         KitLockRelease();
         return B_BAD_PORT_ID;
     }
@@ -121,18 +139,20 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
     return SendMessage(message, BMessenger(replyTo), timeout);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t) const
+status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
     if (message == nullptr)
         return B_BAD_VALUE;
-    if (!FindQueue(fLooperToken))
+    std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
+    if (!queue)
         return B_BAD_PORT_ID;
     auto* copy = new BMessage(*message);
     copy->fReplyChannel.reset();
     copy->fIsSourceWaiting = false;
     if (replyTo.IsValid())
         BLooper::SetReplyAddress(copy, replyTo);
-    return Enqueue(fLooperToken, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN);
+    return Enqueue(
+        queue, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN, ToLimit(timeout));
 }
 
 status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
@@ -159,18 +179,22 @@ status_t BMessenger::SendMessage(
     copy->fIsSourceWaiting = true;
     copy->fReplyRequired = true;
     copy->fReplySent = false;
+    // The delivery time-out covers the wait for room in the queue as well.
+    bigtime_t deliveryLimit = ToLimit(deliveryTimeout);
+    bigtime_t start = system_time();
     status_t status
-        = Enqueue(fLooperToken, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN);
+        = Enqueue(queue, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN, deliveryLimit);
     if (status != B_OK)
         return status;
+    if (deliveryLimit >= 0)
+        deliveryLimit = std::max<bigtime_t>(0, deliveryLimit - (system_time() - start));
 
-    auto toLimit = [](bigtime_t timeout) { return timeout == B_INFINITE_TIMEOUT ? -1 : timeout; };
     status = kit_wait_while(
         [&] {
             std::lock_guard locker(state->lock);
             return !state->delivered && !state->answered;
         },
-        toLimit(deliveryTimeout));
+        deliveryLimit);
     if (status == B_TIMED_OUT) {
         std::lock_guard locker(state->lock);
         if (!state->delivered && !state->answered) {
@@ -184,7 +208,7 @@ status_t BMessenger::SendMessage(
             std::lock_guard locker(state->lock);
             return !state->answered;
         },
-        toLimit(replyTimeout));
+        ToLimit(replyTimeout));
     if (status == B_TIMED_OUT)
         return B_TIMED_OUT;
     std::lock_guard locker(state->lock);
