@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <utility>
 
 using namespace kit_private;
 
@@ -79,10 +80,17 @@ void BLooper::Quit()
     }
     WakeSenders(*fQueue);
     DropQueued(*fQueue);
-    // A looper that quits while one of its messages is being handled is deleted by the
-    // dispatcher once that handling returns.
-    if (deleteNow)
+    if (deleteNow) {
+        // The destructor gives back the levels of the lock the caller held.
         delete this;
+        return;
+    }
+    // Still in use lower on the GUI thread's stack (its own handler, or code that waits
+    // holding it locked): deleted when that is done with it. The caller's levels of its lock
+    // go now, as they would with the looper.
+    int32 levels = KitLockHeld() ? std::exchange(fQueue->lockCount, 0) : 0;
+    for (; levels > 0; levels--)
+        KitLockRelease();
 }
 
 thread_id BLooper::Run()

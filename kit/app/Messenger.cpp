@@ -123,6 +123,8 @@ status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
         KitLockRelease();
         return B_BAD_PORT_ID;
     }
+    // Counted as the looper's own Lock is, so that its Unlock and Quit give it back.
+    queue->lockCount++;
     return B_OK;
 }
 

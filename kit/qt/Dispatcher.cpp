@@ -790,7 +790,15 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
     auto expired = [&] { return deadline >= 0 && system_time() >= deadline; };
 
     if (!kit_is_gui_thread()) {
-        // A worker may hold the kit lock; the GUI thread may need it to answer.
+        // A worker may hold the kit lock; the GUI thread may need it to answer. The levels
+        // taken through loopers go aside with it.
+        std::vector<ParkedLooper> aside;
+        if (KitLockHeld()) {
+            for (auto& queue : AllQueues()) {
+                if (queue->lockCount > 0)
+                    aside.push_back({ queue, std::exchange(queue->lockCount, 0) });
+            }
+        }
         int32 held = KitLockReleaseAll();
         status_t status = B_OK;
         sWorkerWaits++;
@@ -806,6 +814,19 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
         }
         sWorkerWaits--;
         KitLockReacquire(held);
+        for (const auto& entry : aside) {
+            bool alive;
+            {
+                std::lock_guard locker(entry.queue->lock);
+                alive = entry.queue->looper != nullptr;
+            }
+            if (alive) {
+                entry.queue->lockCount += entry.levels;
+            } else {
+                for (int32 level = 0; level < entry.levels; level++)
+                    KitLockRelease();
+            }
+        }
         return status;
     }
 

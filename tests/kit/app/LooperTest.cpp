@@ -450,6 +450,71 @@ private Q_SLOTS:
         looper->Quit();
     }
 
+    void quitGivesBackEveryLevelOfTheLock_data()
+    {
+        QTest::addColumn<bool>("parked");
+        QTest::addColumn<bool>("fromGui");
+        QTest::addColumn<bool>("throughMessenger");
+        QTest::newRow("worker, parked looper") << true << false << false;
+        QTest::newRow("GUI thread, parked looper") << true << true << false;
+        QTest::newRow("worker, locked through a messenger") << false << false << true;
+    }
+
+    void quitGivesBackEveryLevelOfTheLock()
+    {
+        QFETCH(bool, parked);
+        QFETCH(bool, fromGui);
+        QFETCH(bool, throughMessenger);
+        auto* looper = new RecordingLooper;
+        std::atomic<bool> gone { false };
+        looper->gone = &gone;
+        looper->Run();
+        std::atomic<int> levelsKept { -1 };
+        std::atomic<bool> goneWhileParked { false };
+        std::atomic<bool> done { false };
+        std::jthread driver([&] {
+            if (parked) {
+                looper->PostMessage('WAIT');
+                WaitFor([&] { return looper->Count() == 1; });
+            }
+            auto lockAndQuit = [&] {
+                int32 before = be_app->CountLocks();
+                if (throughMessenger)
+                    BMessenger(looper).LockTarget();
+                else
+                    looper->Lock();
+                looper->Quit();
+                levelsKept = be_app->CountLocks() - before;
+                // Lets a level kept by mistake go, so that a failure does not freeze the rest.
+                for (int32 level = levelsKept; level > 0; level--)
+                    be_app->Unlock();
+            };
+            if (fromGui)
+                kit_run_on_gui_thread(lockAndQuit);
+            else
+                lockAndQuit();
+            if (parked) {
+                // A parked looper goes only once its waiting handler returns.
+                goneWhileParked = gone.load();
+                looper->released = true;
+            }
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load() && gone.load(), kTimeout);
+        driver.join();
+        QCOMPARE(levelsKept.load(), 0);
+        QVERIFY(!goneWhileParked.load());
+        // Nothing holds the kit lock any more: a worker locks at once.
+        status_t locked = B_ERROR;
+        std::thread locker([&] {
+            locked = be_app->LockWithTimeout(1000000);
+            if (locked == B_OK)
+                be_app->Unlock();
+        });
+        locker.join();
+        QCOMPARE(locked, B_OK);
+    }
+
     void pulsesKeepComingDuringAFlood()
     {
         // A worker floods the application, which forwards each message to a shown window;
