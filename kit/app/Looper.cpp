@@ -216,8 +216,16 @@ void BLooper::Unlock()
 {
     if (!KitLockHeld())
         return;
-    if (fQueue->lockCount > 0)
-        fQueue->lockCount--;
+    if (fQueue->lockCount > 0 && --fQueue->lockCount == 0) {
+        // A quit that came while the code holding this lock waited takes effect now.
+        bool finish;
+        {
+            std::lock_guard locker(fQueue->lock);
+            finish = fQueue->quitPending && fQueue->MayDelete();
+        }
+        if (finish)
+            delete this;
+    }
     KitLockRelease();
 }
 

@@ -743,13 +743,25 @@ struct ParkedLooper {
     int32 levels;
 };
 
-// Parks the looper whose message is being handled.
+// Parks the looper whose message is being handled and every looper the waiting code holds
+// locked (it would not let them handle messages either), setting their levels aside.
 std::vector<ParkedLooper> ParkLoopers()
 {
     std::vector<ParkedLooper> parked;
     if (LooperQueue* current = CurrentDispatch()) {
         if (std::shared_ptr<LooperQueue> queue = FindQueue(current->token))
             parked.push_back({ queue, 0 });
+    }
+    if (KitLockHeld()) {
+        for (auto& queue : AllQueues()) {
+            if (queue->lockCount <= 0)
+                continue;
+            int32 levels = std::exchange(queue->lockCount, 0);
+            if (!parked.empty() && parked.front().queue == queue)
+                parked.front().levels = levels;
+            else
+                parked.push_back({ queue, levels });
+        }
     }
     for (auto& entry : parked) {
         std::lock_guard locker(entry.queue->lock);

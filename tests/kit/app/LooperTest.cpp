@@ -122,6 +122,36 @@ public:
     BLooper* forwardTo = nullptr;
 };
 
+// A window whose QuitRequested waits in a nested loop, as one that asks "save changes?"
+// does, the first time it is asked.
+class AskingWindow : public BWindow {
+public:
+    struct Probe {
+        std::atomic<int> asked { 0 };
+        std::atomic<bool> answered { false };
+        std::atomic<int> deleted { 0 };
+    };
+
+    explicit AskingWindow(Probe* probe)
+        : BWindow(BRect(10, 10, 110, 60), "asking", B_TITLED_WINDOW, 0)
+        , fProbe(probe)
+    {
+    }
+    ~AskingWindow() override { fProbe->deleted++; }
+
+    bool QuitRequested() override
+    {
+        // The probe lives outside, so that this stays sound even if the window were gone.
+        Probe* probe = fProbe;
+        if (probe->asked++ == 0)
+            kit_wait_while([probe] { return !probe->answered.load(); });
+        return true;
+    }
+
+private:
+    Probe* fProbe;
+};
+
 // Polls condition for up to five seconds.
 template <typename Condition> bool WaitFor(Condition condition)
 {
@@ -448,6 +478,32 @@ private Q_SLOTS:
         worker.join();
         QTRY_COMPARE_WITH_TIMEOUT(looper->Count(), size_t(4 * kCapacity + 1), kTimeout);
         looper->Quit();
+    }
+
+    void quitRequestedWaitingInANestedLoopKeepsItsWindow()
+    {
+        // The application asks the window, whose QuitRequested waits for the user; meanwhile
+        // the window is asked to quit again. It must not go while its QuitRequested waits,
+        // and goes exactly once when the application quits it.
+        AskingWindow::Probe probe;
+        auto* window = new AskingWindow(&probe);
+        window->Show();
+        BMessenger messenger(window);
+        std::atomic<int> deletedMeanwhile { -1 };
+        std::jthread driver([&] {
+            WaitFor([&] { return probe.asked.load() == 1; });
+            messenger.SendMessage(B_QUIT_REQUESTED);
+            snooze(50000);
+            deletedMeanwhile = probe.deleted.load();
+            probe.answered = true;
+        });
+        bool agreed = fApp->QuitRequested();
+        driver.join();
+        QVERIFY(agreed);
+        QCOMPARE(deletedMeanwhile.load(), 0);
+        QCOMPARE(probe.asked.load(), 1);
+        QCOMPARE(probe.deleted.load(), 1);
+        QVERIFY(!messenger.IsValid());
     }
 
     void quitGivesBackEveryLevelOfTheLock_data()
