@@ -171,9 +171,20 @@ status_t BMessenger::SendMessage(
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
     if (!queue)
         return B_BAD_PORT_ID;
-    // The looper whose message is being handled would wait for itself for ever.
-    if (kit_is_gui_thread() && CurrentDispatch() == queue.get())
-        return B_MESSAGE_TO_SELF;
+    if (kit_is_gui_thread()) {
+        // The looper whose message is being handled would wait for itself for ever; one
+        // parked lower on the GUI thread's stack of waits (or locked by the code that would
+        // wait) cannot take the message before this wait has ended, so it never would.
+        if (CurrentDispatch() == queue.get())
+            return B_MESSAGE_TO_SELF;
+        bool parked;
+        {
+            std::lock_guard locker(queue->lock);
+            parked = queue->parked > 0;
+        }
+        if (parked || (KitLockHeld() && queue->lockCount > 0))
+            return B_WOULD_BLOCK;
+    }
 
     auto state = std::make_shared<ReplyState>();
     auto* copy = new BMessage(*message);

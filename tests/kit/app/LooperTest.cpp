@@ -80,6 +80,42 @@ public:
     std::atomic<bool>* gone = nullptr;
 };
 
+// On 'SEND', sends 'ASK?' to target and waits for the answer, holding the target's lock
+// meanwhile when told to; records what the send returned.
+class SendingLooper : public BLooper {
+public:
+    SendingLooper(BLooper* target, bool lockTarget)
+        : BLooper("sender")
+        , fTarget(target)
+        , fLockTarget(lockTarget)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != 'SEND') {
+            BLooper::MessageReceived(message);
+            return;
+        }
+        if (fLockTarget)
+            fTarget->Lock();
+        BMessage question('ASK?');
+        BMessage reply;
+        // Bounded, so that a send that is never answered fails the test instead of hanging it.
+        status = BMessenger(fTarget).SendMessage(&question, &reply, 3000000, 3000000);
+        if (fLockTarget)
+            fTarget->Unlock();
+        sent = true;
+    }
+
+    std::atomic<status_t> status { B_OK };
+    std::atomic<bool> sent { false };
+
+private:
+    BLooper* fTarget;
+    bool fLockTarget;
+};
+
 // Counts its pulses.
 class PulseView : public BView {
 public:
@@ -569,6 +605,47 @@ private Q_SLOTS:
         });
         locker.join();
         QCOMPARE(locked, B_OK);
+    }
+
+    void syncSendThatCanNeverBeAnsweredFailsAtOnce_data()
+    {
+        QTest::addColumn<bool>("lockTarget");
+        // The target waits in a nested loop lower on the GUI thread's stack.
+        QTest::newRow("target parked below") << false;
+        // The sender holds the target's lock while it would wait.
+        QTest::newRow("target locked by the sender") << true;
+    }
+
+    void syncSendThatCanNeverBeAnsweredFailsAtOnce()
+    {
+        QFETCH(bool, lockTarget);
+        auto* target = new RecordingLooper;
+        auto* sender = new SendingLooper(target, lockTarget);
+        target->Run();
+        sender->Run();
+        std::jthread driver([&] {
+            if (!lockTarget) {
+                target->PostMessage('WAIT');
+                WaitFor([&] { return target->Count() == 1; });
+            }
+            sender->PostMessage('SEND');
+            WaitFor([&] { return sender->sent.load(); });
+            target->released = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sender->sent.load(), 2 * kTimeout);
+        driver.join();
+        QCOMPARE(sender->status.load(), B_WOULD_BLOCK);
+        // The target has not received the question, and answers it later all the same.
+        QTRY_COMPARE_WITH_TIMEOUT(target->Count(), size_t(lockTarget ? 0 : 1), kTimeout);
+        BMessage question('ASK?');
+        question.AddInt32("value", 1);
+        BMessage reply;
+        QCOMPARE(BMessenger(target).SendMessage(&question, &reply), B_OK);
+        QCOMPARE(reply.what, uint32('ANS!'));
+        sender->Lock();
+        sender->Quit();
+        target->Lock();
+        target->Quit();
     }
 
     void pulsesKeepComingDuringAFlood()
