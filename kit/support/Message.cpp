@@ -9,23 +9,36 @@
 
 #include "MessageFormat.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 using namespace kit_message_format;
 
 namespace {
 
-// Variable-size items sit at offsets aligned to this, so FindData hands out pointers a
-// caller may read any scalar through.
+// Items sit at offsets aligned to this, so FindData hands out pointers a caller may read
+// any scalar through.
 constexpr size_t kItemAlignment = 8;
+
+// A new block has room for this many fields and bytes of names and items, which holds a
+// typical message whole, so building one takes a single allocation.
+constexpr size_t kInitialFields = 8;
+constexpr size_t kInitialRoom = 256;
+
+// Messages with more fields than this keep a hash index of their names. Below it, a scan
+// that compares lengths first is quicker than hashing the name looked up.
+constexpr uint32 kIndexedFields = 16;
+
+// Names and items are addressed by 32-bit offsets.
+constexpr size_t kMaximumRoom = std::numeric_limits<uint32>::max();
 
 constexpr size_t AlignUp(size_t value, size_t alignment)
 {
@@ -38,6 +51,14 @@ constexpr size_t AlignUp(size_t value, size_t alignment)
         return false;
     size_t length = std::strlen(name);
     return length > 0 && length <= size_t(B_FIELD_NAME_LENGTH);
+}
+
+[[nodiscard]] uint32 HashName(const char* name, size_t length)
+{
+    uint32 hash = 2166136261u;
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ uint8(name[i])) * 16777619u;
+    return hash;
 }
 
 // A message item of B_MESSAGE_TYPE is kept as the nested message flattened by this kit,
@@ -76,116 +97,533 @@ constexpr size_t AlignUp(size_t value, size_t alignment)
 
 } // namespace
 
-// The fields of a message, in insertion order, with an index by name.
+// The fields of a message, in insertion order, kept in one block: this header, an array
+// of entries, then an arena of names and items that the entries point into by offset.
+//
+// Copies of a message share the block and count references to it; the block never
+// changes while it is shared. A write first makes the block the writer's own (copying it
+// when shared) and large enough for what it adds, so messages handed to other threads
+// may be read there while the sender goes on with its own copy.
+//
+// Space in the arena is taken from its end; what a change leaves behind (an item replaced
+// by a longer one, a removed field) is dropped when the block is next copied.
 struct BMessage::Fields {
-    struct Field {
-        std::string name;
-        type_code type = 0;
-        bool fixedSize = false;
-        size_t itemSize = 0; // fixed-size fields only
-        int32 count = 0;
-        std::string data;
-        // Variable-size fields only: offset and size of each item in `data`.
-        std::vector<std::pair<size_t, size_t>> items;
-
-        void ItemAt(int32 index, const void** item, size_t* size) const
-        {
-            if (fixedSize) {
-                *item = data.data() + size_t(index) * itemSize;
-                *size = itemSize;
-            } else {
-                *item = data.data() + items[size_t(index)].first;
-                *size = items[size_t(index)].second;
-            }
-        }
-
-        void Append(const void* item, size_t size)
-        {
-            if (fixedSize) {
-                data.append(static_cast<const char*>(item), size);
-            } else {
-                size_t offset = AlignUp(data.size(), kItemAlignment);
-                data.resize(offset);
-                data.append(static_cast<const char*>(item), size);
-                items.emplace_back(offset, size);
-            }
-            count++;
-        }
-
-        // Replaces (or, with a null item, removes) one variable-size item, moving the
-        // items after it.
-        void Splice(int32 index, const void* item, size_t size)
-        {
-            std::string rebuilt;
-            std::vector<std::pair<size_t, size_t>> offsets;
-            rebuilt.reserve(data.size() + size);
-            for (int32 i = 0; i < count; i++) {
-                const char* bytes = data.data() + items[size_t(i)].first;
-                size_t length = items[size_t(i)].second;
-                if (i == index) {
-                    if (item == nullptr)
-                        continue;
-                    bytes = static_cast<const char*>(item);
-                    length = size;
-                }
-                size_t offset = AlignUp(rebuilt.size(), kItemAlignment);
-                rebuilt.resize(offset);
-                rebuilt.append(bytes, length);
-                offsets.emplace_back(offset, length);
-            }
-            data = std::move(rebuilt);
-            items = std::move(offsets);
-            count = int32(items.size());
-        }
+    struct Entry {
+        type_code type;
+        int32 count;
+        uint32 nameOffset;
+        // Fixed-size fields: the items, back to back. Variable-size fields: the item
+        // itself while there is only one, else a table of Item records.
+        uint32 offset;
+        // Bytes used at `offset`, and bytes reserved there.
+        uint32 size;
+        uint32 room;
+        union {
+            // Fixed-size fields: the size of each item.
+            uint32 itemSize;
+            // Variable-size fields: the sizes of the items, each rounded up to
+            // kItemAlignment.
+            uint32 paddedSize;
+        };
+        uint8 nameLength;
+        bool fixedSize;
     };
 
-    Field* Find(const char* name)
+    struct Item {
+        uint32 offset;
+        uint32 size;
+    };
+
+    Fields(uint32 entryCapacity, uint32 arenaRoom)
+        : capacity(entryCapacity)
+        , room(arenaRoom)
     {
-        auto found = index.find(name);
-        return found == index.end() ? nullptr : &list[found->second];
     }
 
-    const Field* Find(const char* name) const
+    ~Fields() { delete[] index; }
+
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
+
+    // #pragma mark - Sharing
+
+    [[nodiscard]] static Fields* Create(size_t entryCapacity, size_t arenaRoom)
     {
-        auto found = index.find(name);
-        return found == index.end() ? nullptr : &list[found->second];
+        void* memory = ::operator new(ArenaStart(entryCapacity) + arenaRoom, std::nothrow);
+        if (memory == nullptr)
+            return nullptr;
+        return new (memory) Fields(uint32(entryCapacity), uint32(arenaRoom));
     }
 
-    Field& Add(const char* name, type_code type, bool fixedSize)
+    static Fields* Share(Fields* fields)
     {
-        index.emplace(name, list.size());
-        Field& field = list.emplace_back();
-        field.name = name;
-        field.type = type;
-        field.fixedSize = fixedSize;
-        return field;
+        if (fields != nullptr)
+            fields->references.fetch_add(1, std::memory_order_relaxed);
+        return fields;
     }
 
-    void Remove(const char* name)
+    static void Release(Fields* fields)
     {
-        auto found = index.find(name);
-        if (found == index.end())
+        if (fields == nullptr || fields->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        list.erase(list.begin() + std::ptrdiff_t(found->second));
-        index.clear();
-        for (size_t i = 0; i < list.size(); i++)
-            index.emplace(list[i].name, i);
+        fields->~Fields();
+        ::operator delete(fields);
     }
 
-    std::vector<Field> list;
-    std::unordered_map<std::string, size_t> index;
+    // Releases a block at the end of a write, so that data handed to the write may point
+    // into the block the write replaced.
+    class Retired {
+    public:
+        Retired() = default;
+        ~Retired() { Release(fFields); }
+        Retired(const Retired&) = delete;
+        Retired& operator=(const Retired&) = delete;
+        void Set(Fields* fields)
+        {
+            Release(fFields);
+            fFields = fields;
+        }
+
+    private:
+        Fields* fFields = nullptr;
+    };
+
+    // Makes `fields` a block of the caller's own with room for `entries` more fields and
+    // `bytes` more bytes of names and items. The block it replaces goes to `retired`.
+    [[nodiscard]] static status_t Prepare(
+        Fields*& fields, size_t entries, size_t bytes, Retired& retired)
+    {
+        if (fields == nullptr) {
+            fields = Create(std::max(entries, kInitialFields), std::max(bytes, kInitialRoom));
+            return fields != nullptr ? B_OK : B_NO_MEMORY;
+        }
+        bool moreEntries = fields->capacity - fields->count < entries;
+        bool moreBytes = fields->room - fields->used < bytes;
+        if (!moreEntries && !moreBytes && fields->references.load(std::memory_order_acquire) == 1)
+            return B_OK;
+
+        // Growing goes by half again, so a run of additions costs constant time each.
+        size_t live = fields->LiveBytes();
+        size_t capacity = fields->capacity;
+        if (moreEntries)
+            capacity = std::max(size_t(fields->count) + entries, capacity + capacity / 2);
+        size_t room = std::max(size_t(fields->room), live + bytes);
+        if (moreBytes)
+            room = std::max(room, live + bytes + live / 2);
+        if (live + bytes > kMaximumRoom || capacity > kMaximumRoom / sizeof(Entry))
+            return B_NO_MEMORY;
+        room = std::min(room, kMaximumRoom);
+
+        Fields* copy = Create(capacity, room);
+        if (copy == nullptr)
+            return B_NO_MEMORY;
+        copy->CopyFrom(*fields);
+        retired.Set(fields);
+        fields = copy;
+        return B_OK;
+    }
+
+    // #pragma mark - Reading
+
+    static size_t EntriesStart() { return AlignUp(sizeof(Fields), alignof(Entry)); }
+
+    static size_t ArenaStart(size_t entryCapacity)
+    {
+        return AlignUp(EntriesStart() + entryCapacity * sizeof(Entry), kItemAlignment);
+    }
+
+    Entry* Entries()
+    {
+        return reinterpret_cast<Entry*>(reinterpret_cast<char*>(this) + EntriesStart());
+    }
+
+    const Entry* Entries() const
+    {
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(this) + EntriesStart());
+    }
+
+    char* Arena() { return reinterpret_cast<char*>(this) + ArenaStart(capacity); }
+    const char* Arena() const { return reinterpret_cast<const char*>(this) + ArenaStart(capacity); }
+
+    const char* Name(const Entry& entry) const { return Arena() + entry.nameOffset; }
+
+    // The entry of that name, or -1. Names are compared length first, without copying.
+    [[nodiscard]] int32 Find(const char* name, size_t length) const
+    {
+        if (length == 0 || length > size_t(B_FIELD_NAME_LENGTH))
+            return -1;
+        const Entry* entries = Entries();
+        const char* arena = Arena();
+        if (index != nullptr) {
+            for (uint32 slot = HashName(name, length) & indexMask; index[slot] != 0;
+                 slot = (slot + 1) & indexMask) {
+                const Entry& entry = entries[index[slot] - 1];
+                if (entry.nameLength == length
+                    && std::memcmp(arena + entry.nameOffset, name, length) == 0)
+                    return int32(index[slot] - 1);
+            }
+            return -1;
+        }
+        for (uint32 i = 0; i < count; i++) {
+            const Entry& entry = entries[i];
+            if (entry.nameLength == length
+                && std::memcmp(arena + entry.nameOffset, name, length) == 0)
+                return int32(i);
+        }
+        return -1;
+    }
+
+    [[nodiscard]] static const Entry* Lookup(const Fields* fields, const char* name)
+    {
+        if (fields == nullptr)
+            return nullptr;
+        int32 found = fields->Find(name, std::strlen(name));
+        return found < 0 ? nullptr : &fields->Entries()[found];
+    }
+
+    [[nodiscard]] Item ItemRecord(const Entry& entry, int32 which) const
+    {
+        Item item;
+        std::memcpy(&item, Arena() + entry.offset + size_t(which) * sizeof(Item), sizeof(Item));
+        return item;
+    }
+
+    void SetItemRecord(const Entry& entry, int32 which, Item item)
+    {
+        std::memcpy(Arena() + entry.offset + size_t(which) * sizeof(Item), &item, sizeof(Item));
+    }
+
+    void ItemAt(const Entry& entry, int32 which, const void** item, size_t* size) const
+    {
+        if (entry.fixedSize) {
+            *item = Arena() + entry.offset + size_t(which) * entry.itemSize;
+            *size = entry.itemSize;
+        } else if (entry.count == 1) {
+            *item = Arena() + entry.offset;
+            *size = entry.size;
+        } else {
+            Item record = ItemRecord(entry, which);
+            *item = Arena() + record.offset;
+            *size = record.size;
+        }
+    }
+
+    // The bytes the field's items take laid out one after another at aligned offsets.
+    [[nodiscard]] size_t DataBytes(const Entry& entry) const
+    {
+        if (entry.fixedSize)
+            return entry.size;
+        const void* last = nullptr;
+        size_t size = 0;
+        ItemAt(entry, entry.count - 1, &last, &size);
+        return entry.paddedSize - AlignUp(size, kItemAlignment) + size;
+    }
+
+    // The bytes of the field's items in the flattened form.
+    [[nodiscard]] size_t FlatDataSize(const Entry& entry) const
+    {
+        if (entry.fixedSize)
+            return entry.size;
+        if (entry.count == 1)
+            return AlignUp(4 + size_t(entry.size), kVariableItemAlignment);
+        size_t total = 0;
+        for (int32 i = 0; i < entry.count; i++)
+            total += AlignUp(4 + size_t(ItemRecord(entry, i).size), kVariableItemAlignment);
+        return total;
+    }
+
+    // At most the arena bytes a copy of the live fields takes.
+    [[nodiscard]] size_t LiveBytes() const
+    {
+        constexpr size_t kSlack = kItemAlignment - 1;
+        size_t total = 0;
+        const Entry* entries = Entries();
+        for (uint32 i = 0; i < count; i++) {
+            const Entry& entry = entries[i];
+            total += entry.nameLength + 1 + entry.size + kSlack;
+            if (!entry.fixedSize && entry.count > 1) {
+                for (int32 item = 0; item < entry.count; item++)
+                    total += ItemRecord(entry, item).size + kSlack;
+            }
+        }
+        return total;
+    }
+
+    // #pragma mark - Writing, on a block prepared for it
+
+    // Takes `size` bytes at the end of the arena.
+    uint32 Take(size_t size, size_t alignment)
+    {
+        size_t offset = AlignUp(used, alignment);
+        used = uint32(offset + size);
+        return uint32(offset);
+    }
+
+    uint32 Put(const void* data, size_t size, size_t alignment)
+    {
+        uint32 offset = Take(size, alignment);
+        if (size > 0)
+            std::memcpy(Arena() + offset, data, size);
+        return offset;
+    }
+
+    // The live fields of `other`, packed, into this empty block.
+    void CopyFrom(const Fields& other)
+    {
+        const Entry* from = other.Entries();
+        Entry* to = Entries();
+        for (uint32 i = 0; i < other.count; i++) {
+            Entry entry = from[i];
+            entry.nameOffset = Put(other.Name(from[i]), entry.nameLength + 1u, 1);
+            if (entry.fixedSize || entry.count == 1) {
+                entry.offset = Put(other.Arena() + from[i].offset, entry.size, kItemAlignment);
+            } else {
+                entry.offset = Take(entry.size, kItemAlignment);
+                for (int32 item = 0; item < entry.count; item++) {
+                    Item record = other.ItemRecord(from[i], item);
+                    record.offset = Put(other.Arena() + record.offset, record.size, kItemAlignment);
+                    SetItemRecord(entry, item, record);
+                }
+            }
+            entry.room = entry.size;
+            to[i] = entry;
+        }
+        count = other.count;
+        RebuildIndex();
+    }
+
+    // Needs room for one entry and the name with its NUL.
+    uint32 AddEntry(const char* name, size_t length, type_code type, bool fixedSize)
+    {
+        uint32 position = count;
+        Entry& entry = Entries()[position];
+        entry = Entry {};
+        entry.type = type;
+        entry.fixedSize = fixedSize;
+        entry.nameLength = uint8(length);
+        entry.nameOffset = Take(length + 1, 1);
+        std::memcpy(Arena() + entry.nameOffset, name, length);
+        Arena()[entry.nameOffset + length] = '\0';
+        count++;
+        IndexEntry(position);
+        return position;
+    }
+
+    // The arena bytes Append needs at most.
+    [[nodiscard]] static size_t AppendRoom(const Entry* entry, size_t size)
+    {
+        constexpr size_t kSlack = kItemAlignment - 1;
+        if (entry == nullptr || entry->count == 0)
+            return size + kSlack;
+        if (entry->fixedSize)
+            return std::max(size_t(entry->size) * 2, size_t(entry->size) + size) + kSlack;
+        if (entry->count == 1)
+            return 4 * sizeof(Item) + kSlack + size + kSlack;
+        size_t table = size_t(entry->count) * sizeof(Item);
+        return std::max(table * 2, table + sizeof(Item)) + kSlack + size + kSlack;
+    }
+
+    // Makes room for `extra` more bytes in the entry's region: in place when the region
+    // ends the arena, else by moving it to the end with room to spare.
+    void Widen(Entry& entry, size_t extra)
+    {
+        if (entry.size + extra <= entry.room)
+            return;
+        if (entry.offset + entry.room == used) {
+            entry.room = uint32(entry.size + extra);
+            used = entry.offset + entry.room;
+            return;
+        }
+        size_t room = std::max(size_t(entry.size) * 2, entry.size + extra);
+        uint32 offset = Take(room, kItemAlignment);
+        std::memcpy(Arena() + offset, Arena() + entry.offset, entry.size);
+        entry.offset = offset;
+        entry.room = uint32(room);
+    }
+
+    // Appends an item (or, to a fixed-size field, `items` of them back to back) and
+    // returns where its bytes go; copies them there unless `data` is null. Needs
+    // AppendRoom bytes.
+    char* Append(uint32 position, const void* data, size_t size, int32 items = 1)
+    {
+        Entry& entry = Entries()[position];
+        uint32 offset = 0;
+        if (entry.fixedSize) {
+            if (entry.count == 0) {
+                entry.offset = Take(size, kItemAlignment);
+                entry.room = uint32(size);
+                entry.itemSize = uint32(size / size_t(items));
+            }
+            Widen(entry, size);
+            offset = entry.offset + entry.size;
+            entry.size += uint32(size);
+            entry.count += items - 1;
+        } else if (entry.count == 0) {
+            offset = Take(size, kItemAlignment);
+            entry.offset = offset;
+            entry.size = uint32(size);
+            entry.room = uint32(size);
+            entry.paddedSize = uint32(AlignUp(size, kItemAlignment));
+        } else {
+            if (entry.count == 1) {
+                Item first { entry.offset, entry.size };
+                entry.room = 4 * sizeof(Item);
+                entry.offset = Take(entry.room, kItemAlignment);
+                entry.size = sizeof(Item);
+                SetItemRecord(entry, 0, first);
+            }
+            Widen(entry, sizeof(Item));
+            offset = Take(size, kItemAlignment);
+            SetItemRecord(entry, entry.count, Item { offset, uint32(size) });
+            entry.size += sizeof(Item);
+            entry.paddedSize += uint32(AlignUp(size, kItemAlignment));
+        }
+        entry.count++;
+        char* destination = Arena() + offset;
+        if (data != nullptr && size > 0)
+            std::memmove(destination, data, size);
+        return destination;
+    }
+
+    // Replaces one variable-size item; needs ReplaceRoom bytes.
+    [[nodiscard]] size_t ReplaceRoom(const Entry& entry, int32 which, size_t size) const
+    {
+        const void* item = nullptr;
+        size_t current = 0;
+        ItemAt(entry, which, &item, &current);
+        return size <= current ? 0 : size + kItemAlignment - 1;
+    }
+
+    void Replace(uint32 position, int32 which, const void* data, size_t size)
+    {
+        Entry& entry = Entries()[position];
+        const void* item = nullptr;
+        size_t current = 0;
+        ItemAt(entry, which, &item, &current);
+        uint32 offset = uint32(static_cast<const char*>(item) - Arena());
+        if (size > current)
+            offset = Take(size, kItemAlignment);
+        if (size > 0)
+            std::memmove(Arena() + offset, data, size);
+        if (entry.fixedSize)
+            return;
+        entry.paddedSize -= uint32(AlignUp(current, kItemAlignment));
+        entry.paddedSize += uint32(AlignUp(size, kItemAlignment));
+        if (entry.count == 1) {
+            entry.offset = offset;
+            entry.size = uint32(size);
+            entry.room = uint32(size);
+        } else {
+            SetItemRecord(entry, which, Item { offset, uint32(size) });
+        }
+    }
+
+    // Removes one item of a field that has more than one.
+    void RemoveItem(uint32 position, int32 which)
+    {
+        Entry& entry = Entries()[position];
+        size_t width = entry.fixedSize ? entry.itemSize : sizeof(Item);
+        if (!entry.fixedSize)
+            entry.paddedSize -= uint32(AlignUp(ItemRecord(entry, which).size, kItemAlignment));
+        if (!entry.fixedSize && entry.count == 2) {
+            Item remaining = ItemRecord(entry, 1 - which);
+            entry.offset = remaining.offset;
+            entry.size = remaining.size;
+            entry.room = remaining.size;
+            entry.count = 1;
+            return;
+        }
+        char* region = Arena() + entry.offset;
+        size_t start = size_t(which) * width;
+        std::memmove(region + start, region + start + width, entry.size - start - width);
+        entry.size -= uint32(width);
+        entry.count--;
+    }
+
+    void RemoveEntry(uint32 position)
+    {
+        Entry* entries = Entries();
+        std::memmove(
+            entries + position, entries + position + 1, (count - position - 1) * sizeof(Entry));
+        count--;
+        RebuildIndex();
+    }
+
+    // Needs room for the new name with its NUL.
+    void RenameEntry(uint32 position, const char* name, size_t length)
+    {
+        Entry& entry = Entries()[position];
+        entry.nameOffset = Put(name, length, 1);
+        Take(1, 1);
+        Arena()[entry.nameOffset + length] = '\0';
+        entry.nameLength = uint8(length);
+        RebuildIndex();
+    }
+
+    void Clear()
+    {
+        count = 0;
+        used = 0;
+        RebuildIndex();
+    }
+
+    // #pragma mark - The index of a large message
+
+    void RebuildIndex()
+    {
+        delete[] index;
+        index = nullptr;
+        indexMask = 0;
+        if (count <= kIndexedFields)
+            return;
+        size_t slots = 64;
+        while (slots < size_t(count) * 4)
+            slots *= 2;
+        // Without an index the fields are still found, by the scan.
+        index = new (std::nothrow) uint32[slots]();
+        if (index == nullptr)
+            return;
+        indexMask = uint32(slots - 1);
+        for (uint32 i = 0; i < count; i++)
+            Insert(i);
+    }
+
+    void IndexEntry(uint32 position)
+    {
+        if (index == nullptr || size_t(count) * 2 > size_t(indexMask) + 1) {
+            if (count > kIndexedFields)
+                RebuildIndex();
+            return;
+        }
+        Insert(position);
+    }
+
+    void Insert(uint32 position)
+    {
+        const Entry& entry = Entries()[position];
+        uint32 slot = HashName(Name(entry), entry.nameLength) & indexMask;
+        while (index[slot] != 0)
+            slot = (slot + 1) & indexMask;
+        index[slot] = position + 1;
+    }
+
+    std::atomic<int32> references { 1 };
+    uint32 count = 0;
+    uint32 capacity;
+    uint32 used = 0;
+    uint32 room;
+    // Slots of the hash index (a power of two, less one), each an entry's position plus
+    // one, or zero when free; none for small messages.
+    uint32 indexMask = 0;
+    uint32* index = nullptr;
 };
 
 // #pragma mark - Construction
 
-BMessage::BMessage()
-    : fFields(std::make_unique<Fields>())
-{
-}
+BMessage::BMessage() = default;
 
 BMessage::BMessage(uint32 command)
     : what(command)
-    , fFields(std::make_unique<Fields>())
 {
 }
 
@@ -195,26 +633,29 @@ BMessage::BMessage(int command)
 }
 
 BMessage::BMessage(const BMessage& other)
-    : fFields(std::make_unique<Fields>())
 {
     *this = other;
 }
 
 BMessage::BMessage(const BMessage* other)
-    : fFields(std::make_unique<Fields>())
 {
     if (other != nullptr)
         *this = *other;
 }
 
-BMessage::~BMessage() = default;
+BMessage::~BMessage()
+{
+    Fields::Release(fFields);
+}
 
 BMessage& BMessage::operator=(const BMessage& other)
 {
     if (this == &other)
         return *this;
     what = other.what;
-    *fFields = *other.fFields;
+    Fields* previous = fFields;
+    fFields = Fields::Share(other.fFields);
+    Fields::Release(previous);
     fHasSpecifiers = other.fHasSpecifiers;
     fCurrentSpecifier = other.fCurrentSpecifier;
     fTarget = other.fTarget;
@@ -253,13 +694,15 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, const char** na
     if (index < 0)
         return B_BAD_INDEX;
     int32 seen = 0;
-    for (const Fields::Field& field : fFields->list) {
+    uint32 count = fFields != nullptr ? fFields->count : 0;
+    for (uint32 i = 0; i < count; i++) {
+        const Fields::Entry& field = fFields->Entries()[i];
         if (typeRequested != B_ANY_TYPE && field.type != typeRequested)
             continue;
         if (seen++ != index)
             continue;
         if (nameFound != nullptr)
-            *nameFound = field.name.c_str();
+            *nameFound = fFields->Name(field);
         if (typeFound != nullptr)
             *typeFound = field.type;
         if (countFound != nullptr)
@@ -284,7 +727,7 @@ status_t BMessage::GetInfo(
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    const Fields::Field* field = fFields->Find(name);
+    const Fields::Entry* field = Fields::Lookup(fFields, name);
     if (field == nullptr) {
         if (typeFound != nullptr)
             *typeFound = 0;
@@ -303,17 +746,19 @@ status_t BMessage::GetInfo(
 
 int32 BMessage::CountNames(type_code type) const
 {
+    if (fFields == nullptr)
+        return 0;
     if (type == B_ANY_TYPE)
-        return int32(fFields->list.size());
+        return int32(fFields->count);
     int32 count = 0;
-    for (const Fields::Field& field : fFields->list)
-        count += field.type == type ? 1 : 0;
+    for (uint32 i = 0; i < fFields->count; i++)
+        count += fFields->Entries()[i].type == type ? 1 : 0;
     return count;
 }
 
 bool BMessage::IsEmpty() const
 {
-    return fFields->list.empty();
+    return fFields == nullptr || fFields->count == 0;
 }
 
 bool BMessage::IsSystem() const
@@ -338,17 +783,20 @@ status_t BMessage::Rename(const char* oldName, const char* newName)
 {
     if (oldName == nullptr || !ValidName(newName))
         return B_BAD_VALUE;
-    Fields::Field* field = fFields->Find(oldName);
+    const Fields::Entry* field = Fields::Lookup(fFields, oldName);
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (std::strcmp(oldName, newName) == 0)
         return B_OK;
-    if (fFields->Find(newName) != nullptr)
+    if (Fields::Lookup(fFields, newName) != nullptr)
         return B_NAME_IN_USE;
-    size_t position = fFields->index[oldName];
-    fFields->index.erase(oldName);
-    field->name = newName;
-    fFields->index.emplace(newName, position);
+    uint32 position = uint32(field - fFields->Entries());
+    size_t length = std::strlen(newName);
+    Fields::Retired retired;
+    status_t status = Fields::Prepare(fFields, 0, length + 1, retired);
+    if (status != B_OK)
+        return status;
+    fFields->RenameEntry(position, newName, length);
     return B_OK;
 }
 
@@ -484,15 +932,17 @@ void BMessage::PrintToStream() const
         std::printf("BMessage('%s') {\n", code);
     else
         std::printf("BMessage(0x%" PRIx32 ") {\n", what);
-    for (const Fields::Field& field : fFields->list) {
+    uint32 count = fFields != nullptr ? fFields->count : 0;
+    for (uint32 position = 0; position < count; position++) {
+        const Fields::Entry& field = fFields->Entries()[position];
         for (int32 i = 0; i < field.count; i++) {
             const void* data = nullptr;
             size_t size = 0;
-            field.ItemAt(i, &data, &size);
+            fFields->ItemAt(field, i, &data, &size);
             if (field.count > 1)
-                std::printf("        %s[%" PRId32 "] = ", field.name.c_str(), i);
+                std::printf("        %s[%" PRId32 "] = ", fFields->Name(field), i);
             else
-                std::printf("        %s = ", field.name.c_str());
+                std::printf("        %s = ", fFields->Name(field));
             PrintItem(field.type, data, size);
         }
     }
@@ -511,21 +961,29 @@ status_t BMessage::AddItem(
     if (size > kLimit)
         return B_NO_MEMORY;
 
-    Fields::Field* field = fFields->Find(name);
+    size_t length = std::strlen(name);
+    int32 found = fFields != nullptr ? fFields->Find(name, length) : -1;
+    const Fields::Entry* field = found >= 0 ? &fFields->Entries()[found] : nullptr;
     if (field == nullptr) {
         if (fixedSize && size == 0)
             return B_BAD_VALUE;
-        field = &fFields->Add(name, type, fixedSize);
-        field->itemSize = size;
     } else {
         if (field->type != type)
             return B_BAD_TYPE;
         if (field->fixedSize && size != field->itemSize)
             return B_BAD_VALUE;
-        if (field->data.size() + size > kLimit || field->count == std::numeric_limits<int32>::max())
+        if (fFields->DataBytes(*field) + size > kLimit
+            || field->count == std::numeric_limits<int32>::max())
             return B_NO_MEMORY;
     }
-    field->Append(data, size);
+
+    Fields::Retired retired;
+    size_t room = Fields::AppendRoom(field, size) + (field == nullptr ? length + 1 : 0);
+    status_t status = Fields::Prepare(fFields, field == nullptr ? 1 : 0, room, retired);
+    if (status != B_OK)
+        return status;
+    uint32 position = found >= 0 ? uint32(found) : fFields->AddEntry(name, length, type, fixedSize);
+    fFields->Append(position, data, size);
     return B_OK;
 }
 
@@ -534,14 +992,14 @@ status_t BMessage::FindItem(
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    const Fields::Field* field = fFields->Find(name);
+    const Fields::Entry* field = Fields::Lookup(fFields, name);
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (type != B_ANY_TYPE && field->type != type)
         return B_BAD_TYPE;
     if (index < 0 || index >= field->count)
         return B_BAD_INDEX;
-    field->ItemAt(index, data, size);
+    fFields->ItemAt(*field, index, data, size);
     return B_OK;
 }
 
@@ -550,20 +1008,22 @@ status_t BMessage::ReplaceItem(
 {
     if (name == nullptr || (data == nullptr && size > 0))
         return B_BAD_VALUE;
-    Fields::Field* field = fFields->Find(name);
+    const Fields::Entry* field = Fields::Lookup(fFields, name);
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (field->type != type)
         return B_BAD_TYPE;
     if (index < 0 || index >= field->count)
         return B_BAD_INDEX;
-    if (field->fixedSize) {
-        if (size != field->itemSize)
-            return B_BAD_VALUE;
-        std::memcpy(field->data.data() + size_t(index) * size, data, size);
-        return B_OK;
-    }
-    field->Splice(index, data != nullptr ? data : "", size);
+    if (field->fixedSize && size != field->itemSize)
+        return B_BAD_VALUE;
+    uint32 position = uint32(field - fFields->Entries());
+    Fields::Retired retired;
+    status_t status
+        = Fields::Prepare(fFields, 0, fFields->ReplaceRoom(*field, index, size), retired);
+    if (status != B_OK)
+        return status;
+    fFields->Replace(position, index, data, size);
     return B_OK;
 }
 
@@ -584,21 +1044,21 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    Fields::Field* field = fFields->Find(name);
+    const Fields::Entry* field = Fields::Lookup(fFields, name);
     if (field == nullptr)
         return B_NAME_NOT_FOUND;
     if (index < 0 || index >= field->count)
         return B_BAD_INDEX;
-    if (field->count == 1) {
-        fFields->Remove(name);
-        return B_OK;
-    }
-    if (field->fixedSize) {
-        field->data.erase(size_t(index) * field->itemSize, field->itemSize);
-        field->count--;
-    } else {
-        field->Splice(index, nullptr, 0);
-    }
+    uint32 position = uint32(field - fFields->Entries());
+    bool last = field->count == 1;
+    Fields::Retired retired;
+    status_t status = Fields::Prepare(fFields, 0, 0, retired);
+    if (status != B_OK)
+        return status;
+    if (last)
+        fFields->RemoveEntry(position);
+    else
+        fFields->RemoveItem(position, index);
     return B_OK;
 }
 
@@ -606,16 +1066,26 @@ status_t BMessage::RemoveName(const char* name)
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    if (fFields->Find(name) == nullptr)
+    const Fields::Entry* field = Fields::Lookup(fFields, name);
+    if (field == nullptr)
         return B_NAME_NOT_FOUND;
-    fFields->Remove(name);
+    uint32 position = uint32(field - fFields->Entries());
+    Fields::Retired retired;
+    status_t status = Fields::Prepare(fFields, 0, 0, retired);
+    if (status != B_OK)
+        return status;
+    fFields->RemoveEntry(position);
     return B_OK;
 }
 
 status_t BMessage::MakeEmpty()
 {
-    fFields->list.clear();
-    fFields->index.clear();
+    if (fFields != nullptr && fFields->references.load(std::memory_order_acquire) == 1) {
+        fFields->Clear();
+    } else {
+        Fields::Release(fFields);
+        fFields = nullptr;
+    }
     fHasSpecifiers = false;
     fCurrentSpecifier = -1;
     return B_OK;
@@ -1257,44 +1727,63 @@ status_t BMessage::PopSpecifier()
 
 namespace {
 
-// Appends numbers in the order the kit writes (little-endian) and bytes as they are.
+// Writes numbers in the order the kit writes (little-endian) and bytes as they are, into a
+// buffer of known size; a write past its end is dropped and remembered.
 class Writer {
 public:
-    explicit Writer(std::string& out)
-        : fOut(out)
+    Writer(char* buffer, size_t size)
+        : fBuffer(buffer)
+        , fSize(size)
     {
     }
 
-    void Byte(uint8 value) { fOut.push_back(char(value)); }
+    // Where the next `count` bytes go, or null when they do not fit.
+    char* Reserve(size_t count)
+    {
+        if (fSize - fPosition < count) {
+            fOverflow = true;
+            return nullptr;
+        }
+        char* at = fBuffer + fPosition;
+        fPosition += count;
+        return at;
+    }
+
+    void Byte(uint8 value) { Bytes(&value, 1); }
     void Int32(uint32 value)
     {
         value = B_HOST_TO_LENDIAN_INT32(value);
-        fOut.append(reinterpret_cast<const char*>(&value), 4);
+        Bytes(&value, 4);
     }
-    void Bytes(const void* data, size_t size) { fOut.append(static_cast<const char*>(data), size); }
-    void Zeros(size_t count) { fOut.append(count, '\0'); }
-    size_t Size() const { return fOut.size(); }
-    char* At(size_t offset) { return fOut.data() + offset; }
+    void Bytes(const void* data, size_t count)
+    {
+        if (char* at = Reserve(count); at != nullptr && count > 0)
+            std::memcpy(at, data, count);
+    }
+    void Zeros(size_t count)
+    {
+        if (char* at = Reserve(count); at != nullptr && count > 0)
+            std::memset(at, 0, count);
+    }
+    size_t Size() const { return fPosition; }
+    bool Overflowed() const { return fOverflow; }
+    char* At(size_t offset) { return fBuffer + offset; }
 
 private:
-    std::string& fOut;
+    char* fBuffer;
+    size_t fSize;
+    size_t fPosition = 0;
+    bool fOverflow = false;
 };
-
-size_t FieldDataSize(const std::pair<size_t, size_t>* items, int32 count)
-{
-    size_t total = 0;
-    for (int32 i = 0; i < count; i++)
-        total += AlignUp(4 + items[i].second, kVariableItemAlignment);
-    return total;
-}
 
 } // namespace
 
 // In a scripting message the current specifier's field is the kit's own; a field of that
 // name added by hand would clash with it when read back, so it does not travel.
-bool BMessage::IsHiddenField(const std::string& name) const
+bool BMessage::IsHiddenField(const char* name, size_t length) const
 {
-    return fHasSpecifiers && name == kCurrentSpecifierField;
+    return fHasSpecifiers && length == std::strlen(kCurrentSpecifierField)
+        && std::memcmp(name, kCurrentSpecifierField, length) == 0;
 }
 
 ssize_t BMessage::FlattenedSize() const
@@ -1306,17 +1795,18 @@ ssize_t BMessage::FlattenedSize() const
         size += 16;
     if (fHasSpecifiers)
         size += 1 + 4 + 1 + 1 + std::strlen(kCurrentSpecifierField) + 4;
-    for (const Fields::Field& field : fFields->list) {
-        if (IsHiddenField(field.name))
+    uint32 count = fFields != nullptr ? fFields->count : 0;
+    for (uint32 position = 0; position < count; position++) {
+        const Fields::Entry& field = fFields->Entries()[position];
+        if (IsHiddenField(fFields->Name(field), field.nameLength))
             continue;
-        size_t dataSize
-            = field.fixedSize ? field.data.size() : FieldDataSize(field.items.data(), field.count);
+        size_t dataSize = fFields->FlatDataSize(field);
         bool mini = field.count <= 255 && dataSize <= 255;
         size += 1 + 4;
         if (field.count != 1)
             size += mini ? 1 : 4;
         size += mini ? 1 : 4;
-        size += 1 + field.name.size() + dataSize;
+        size += 1 + field.nameLength + dataSize;
     }
     if (size > size_t(std::numeric_limits<int32>::max()))
         return B_NO_MEMORY;
@@ -1333,9 +1823,7 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
     if (size < needed)
         return B_BUFFER_OVERFLOW;
 
-    std::string flat;
-    flat.reserve(size_t(needed));
-    Writer writer(flat);
+    Writer writer(buffer, size_t(needed));
     writer.Int32(kMagic);
     writer.Int32(0); // checksum, filled in below
     writer.Int32(uint32(needed));
@@ -1373,12 +1861,13 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
         writer.Int32(uint32(fCurrentSpecifier));
     }
 
-    std::string item;
-    for (const Fields::Field& field : fFields->list) {
-        if (IsHiddenField(field.name))
+    uint32 count = fFields != nullptr ? fFields->count : 0;
+    for (uint32 position = 0; position < count; position++) {
+        const Fields::Entry& field = fFields->Entries()[position];
+        const char* name = fFields->Name(field);
+        if (IsHiddenField(name, field.nameLength))
             continue;
-        size_t dataSize
-            = field.fixedSize ? field.data.size() : FieldDataSize(field.items.data(), field.count);
+        size_t dataSize = fFields->FlatDataSize(field);
         bool mini = field.count <= 255 && dataSize <= 255;
         uint8 fieldFlags = kFieldValid;
         fieldFlags |= mini ? kFieldMini : 0;
@@ -1396,29 +1885,42 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
             writer.Byte(uint8(dataSize));
         else
             writer.Int32(uint32(dataSize));
-        writer.Byte(uint8(field.name.size()));
-        writer.Bytes(field.name.data(), field.name.size());
+        writer.Byte(field.nameLength);
+        writer.Bytes(name, field.nameLength);
+        if (field.fixedSize) {
+            // The items lie back to back, as the flattened form has them.
+            const void* data = nullptr;
+            size_t itemSize = 0;
+            fFields->ItemAt(field, 0, &data, &itemSize);
+            char* out = writer.Reserve(field.size);
+            if (out == nullptr)
+                break;
+            std::memcpy(out, data, field.size);
+            if (B_HOST_IS_BENDIAN) {
+                for (int32 i = 0; i < field.count; i++)
+                    SwapItem(field.type, out + size_t(i) * itemSize, itemSize);
+            }
+            continue;
+        }
         for (int32 i = 0; i < field.count; i++) {
             const void* data = nullptr;
             size_t itemSize = 0;
-            field.ItemAt(i, &data, &itemSize);
-            item.assign(static_cast<const char*>(data), itemSize);
+            fFields->ItemAt(field, i, &data, &itemSize);
+            writer.Int32(uint32(itemSize));
+            char* out = writer.Reserve(itemSize);
+            if (out == nullptr)
+                break;
+            if (itemSize > 0)
+                std::memcpy(out, data, itemSize);
             if (B_HOST_IS_BENDIAN)
-                SwapItem(field.type, item.data(), item.size());
-            if (field.fixedSize) {
-                writer.Bytes(item.data(), item.size());
-            } else {
-                writer.Int32(uint32(itemSize));
-                writer.Bytes(item.data(), item.size());
-                writer.Zeros(AlignUp(4 + itemSize, kVariableItemAlignment) - 4 - itemSize);
-            }
+                SwapItem(field.type, out, itemSize);
+            writer.Zeros(AlignUp(4 + itemSize, kVariableItemAlignment) - 4 - itemSize);
         }
     }
     writer.Byte(0);
 
-    if (writer.Size() != size_t(needed))
+    if (writer.Overflowed() || writer.Size() != size_t(needed))
         return B_ERROR;
-    std::memcpy(buffer, flat.data(), flat.size());
     return B_OK;
 }
 
@@ -1646,7 +2148,12 @@ status_t BMessage::ParseFlattened(const uint8* data, size_t length, int depth)
     if (HeaderChecksum(data + 8, reader.Position() - 8) != checksum)
         return B_NOT_A_MESSAGE;
 
-    std::string item;
+    // The names and items take about as much room as the flattened fields.
+    Fields::Retired retired;
+    if (size - reader.Position() > 1
+        && Fields::Prepare(fFields, 0, size - reader.Position(), retired) != B_OK)
+        return B_NO_MEMORY;
+
     while (true) {
         uint8 fieldFlags = 0;
         if (!reader.Byte(&fieldFlags))
@@ -1688,35 +2195,44 @@ status_t BMessage::ParseFlattened(const uint8* data, size_t length, int depth)
         const uint8* block = nullptr;
         if (!reader.Byte(&nameLength) || nameLength == 0 || !reader.Bytes(nameLength, &nameBytes))
             return B_BAD_DATA;
-        std::string name(reinterpret_cast<const char*>(nameBytes), nameLength);
+        const char* name = reinterpret_cast<const char*>(nameBytes);
         // A name is looked up as a C string, so it cannot hold a NUL.
-        if (name.find('\0') != std::string::npos)
+        if (std::memchr(name, '\0', nameLength) != nullptr)
             return B_BAD_DATA;
         if (!reader.Bytes(dataSize, &block))
             return B_BAD_DATA;
 
         // A second record of a name appends to the first, as adding would.
-        Fields::Field* field = fFields->Find(name.c_str());
+        int32 found = fFields->Find(name, nameLength);
         size_t itemSize = fixedSize ? dataSize / count : 0;
-        if (field == nullptr) {
-            field = &fFields->Add(name.c_str(), type, fixedSize);
-            field->itemSize = itemSize;
-        } else if (field->type != type || field->fixedSize != fixedSize
-            || field->itemSize != itemSize
-            || field->count > std::numeric_limits<int32>::max() - int32(count)) {
-            return B_BAD_DATA;
+        if (found >= 0) {
+            const Fields::Entry& field = fFields->Entries()[found];
+            if (field.type != type || field.fixedSize != fixedSize
+                || (fixedSize && field.itemSize != itemSize)
+                || field.count > std::numeric_limits<int32>::max() - int32(count))
+                return B_BAD_DATA;
         }
 
         if (fixedSize) {
-            for (uint32 i = 0; i < count; i++) {
-                item.assign(reinterpret_cast<const char*>(block) + size_t(i) * itemSize, itemSize);
-                if (swap)
-                    SwapItem(type, item.data(), item.size());
-                field->Append(item.data(), item.size());
+            const Fields::Entry* field = found >= 0 ? &fFields->Entries()[found] : nullptr;
+            size_t room = Fields::AppendRoom(field, dataSize) + nameLength + 1;
+            if (Fields::Prepare(fFields, found >= 0 ? 0 : 1, room, retired) != B_OK)
+                return B_NO_MEMORY;
+            uint32 position
+                = found >= 0 ? uint32(found) : fFields->AddEntry(name, nameLength, type, true);
+            char* items = fFields->Append(position, block, dataSize, int32(count));
+            if (swap) {
+                for (uint32 i = 0; i < count; i++)
+                    SwapItem(type, items + size_t(i) * itemSize, itemSize);
             }
             continue;
         }
 
+        if (found < 0) {
+            if (Fields::Prepare(fFields, 1, nameLength + 1u, retired) != B_OK)
+                return B_NO_MEMORY;
+            found = int32(fFields->AddEntry(name, nameLength, type, false));
+        }
         Reader items(block, dataSize, swap);
         for (uint32 i = 0; i < count; i++) {
             uint32 itemLength = 0;
@@ -1732,25 +2248,33 @@ status_t BMessage::ParseFlattened(const uint8* data, size_t length, int depth)
                     return B_BAD_DATA;
                 (void)items.Bytes(dataSize - items.Position(), &unused);
             }
-            item.assign(reinterpret_cast<const char*>(bytes), itemLength);
-            if (type == B_MESSAGE_TYPE && LooksFlattened(item.data(), item.size())) {
+            if (type == B_MESSAGE_TYPE && LooksFlattened(bytes, itemLength)) {
                 // Kept in this kit's own form; a damaged nested message damages this one.
                 BMessage nested;
-                status_t status = nested.ParseFlattened(
-                    reinterpret_cast<const uint8*>(item.data()), item.size(), depth + 1);
+                status_t status = nested.ParseFlattened(bytes, itemLength, depth + 1);
                 if (status != B_OK)
                     return status == B_NOT_A_MESSAGE ? B_BAD_DATA : status;
                 ssize_t nestedSize = nested.FlattenedSize();
                 if (nestedSize < 0)
                     return status_t(nestedSize);
-                item.resize(size_t(nestedSize));
-                status = nested.Flatten(item.data(), nestedSize);
+                const Fields::Entry& field = fFields->Entries()[found];
+                if (Fields::Prepare(
+                        fFields, 0, Fields::AppendRoom(&field, size_t(nestedSize)), retired)
+                    != B_OK)
+                    return B_NO_MEMORY;
+                char* item = fFields->Append(uint32(found), nullptr, size_t(nestedSize));
+                status = nested.Flatten(item, nestedSize);
                 if (status != B_OK)
                     return status;
-            } else if (swap) {
-                SwapItem(type, item.data(), item.size());
+                continue;
             }
-            field->Append(item.data(), item.size());
+            const Fields::Entry& field = fFields->Entries()[found];
+            if (Fields::Prepare(fFields, 0, Fields::AppendRoom(&field, itemLength), retired)
+                != B_OK)
+                return B_NO_MEMORY;
+            char* item = fFields->Append(uint32(found), bytes, itemLength);
+            if (swap)
+                SwapItem(type, item, itemLength);
         }
         if (items.Position() != dataSize)
             return B_BAD_DATA;

@@ -39,7 +39,11 @@ constexpr int32 B_NULL_TOKEN = -1;
 constexpr int32 B_PREFERRED_TOKEN = -2;
 
 // A message owns copies of everything added to it. Pointers returned by the Find methods
-// point into the message and stay valid until that field is changed or the message dies.
+// point into the message and stay valid until the message is changed or dies.
+//
+// Copies share their fields until one of them is changed, so copying a message costs no
+// more than a counter, and a copy handed to another thread may be read there while the
+// original goes on changing. One message object is not to be used from two threads at once.
 class BMessage {
 public:
     BMessage();
@@ -257,9 +261,10 @@ private:
     [[nodiscard]] status_t FindItem(
         const char* name, type_code type, int32 index, const void** data, size_t* size) const;
     [[nodiscard]] bool HasReplyInfo() const;
-    [[nodiscard]] bool IsHiddenField(const std::string& name) const;
+    [[nodiscard]] bool IsHiddenField(const char* name, size_t length) const;
 
-    std::unique_ptr<Fields> fFields;
+    // Shared between copies, which count their references to it; null while empty.
+    Fields* fFields = nullptr;
 
     // Scripting state: whether specifiers were added and which one is current.
     bool fHasSpecifiers = false;

@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QByteArray Flat(const BMessage& message)
@@ -40,6 +44,109 @@ BMessage EveryType()
     message.AddData("raw", B_RAW_TYPE, "\x00\x01", 2);
     message.AddData("var", 'VARI', "abc", 3, false);
     return message;
+}
+
+// The kinds of field the storage keeps differently: strings and raw bytes of any size,
+// numbers and fixed-size records.
+struct FieldKind {
+    type_code type;
+    bool fixedSize;
+    int size; // fixed-size kinds only
+};
+constexpr FieldKind kKinds[] = { { B_STRING_TYPE, false, 0 }, { B_RAW_TYPE, false, 0 },
+    { B_INT32_TYPE, true, 4 }, { 'FREC', true, 12 } };
+
+// What a message should hold: its fields in order, each with its items.
+struct ModelField {
+    QByteArray name;
+    FieldKind kind;
+    QList<QByteArray> items;
+};
+
+// The message the model describes, built the plain way: each field whole, in order.
+BMessage Build(const QList<ModelField>& model)
+{
+    BMessage message('MODL');
+    for (const ModelField& field : model) {
+        for (const QByteArray& item : field.items)
+            message.AddData(field.name.constData(), field.kind.type, item.constData(), item.size(),
+                field.kind.fixedSize);
+    }
+    return message;
+}
+
+// A deterministic generator, so a failing sequence can be replayed.
+class Sequence {
+public:
+    explicit Sequence(uint32 seed)
+        : fState(seed)
+    {
+    }
+    int Next(int bound)
+    {
+        fState = fState * 1103515245u + 12345u;
+        return int((fState >> 8) % uint32(bound));
+    }
+
+private:
+    uint32 fState;
+};
+
+QByteArray Item(Sequence& random, const FieldKind& kind)
+{
+    int size = kind.fixedSize ? kind.size : random.Next(40);
+    QByteArray item(size, '\0');
+    for (char& byte : item)
+        byte = char('a' + random.Next(26));
+    if (kind.type == B_STRING_TYPE)
+        item.append('\0');
+    return item;
+}
+
+// A server record, as a tracker query posts it.
+BMessage ServerRecord()
+{
+    static int row = 0;
+    BMessage message('REVS');
+    message.AddString("tracker", "tracker.example.net");
+    message.AddString("address", "10.0.0.1");
+    message.AddString("name", "A server with a name longer than a short string");
+    message.AddString("desc", "Files, news and chat");
+    message.AddInt16("users", 12);
+    message.AddInt16("port", 5500);
+    message.AddPointer("parent", &row);
+    return message;
+}
+
+// The changes a message can go through, applied to one side of a shared pair.
+void Change(BMessage& message, int change)
+{
+    switch (change) {
+    case 0:
+        message.AddString("extra", "added");
+        break;
+    case 1:
+        message.AddString("name", "a second name");
+        break;
+    case 2:
+        message.ReplaceString("name", "a replacement that is longer than the name it replaces");
+        break;
+    case 3:
+        message.ReplaceInt16("port", 6600);
+        break;
+    case 4:
+        message.RemoveName("address");
+        break;
+    case 5:
+        message.Rename("desc", "description");
+        break;
+    case 6:
+        message.MakeEmpty();
+        break;
+    case 7:
+        message.Unflatten(Flat(BMessage('NEW ')).constData());
+        break;
+    }
 }
 
 } // namespace
@@ -231,6 +338,177 @@ private Q_SLOTS:
         QCOMPARE(original.what, uint32('ORIG'));
         original = copy;
         QCOMPARE(original.FindString("s"), "changed");
+    }
+
+    // Copies share their fields until one of them changes; the other never sees it, and
+    // what was found in it stays where it was.
+    void copiesShareFieldsUntilOneChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("changeTheCopy");
+        const char* const names[] = { "add a field", "append to a field", "replace a string",
+            "replace a number", "remove a field", "rename a field", "make empty", "unflatten" };
+        for (int change = 0; change < 8; change++) {
+            QTest::addRow("%s in the copy", names[change]) << change << true;
+            QTest::addRow("%s in the original", names[change]) << change << false;
+        }
+    }
+    void copiesShareFieldsUntilOneChanges()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, changeTheCopy);
+        BMessage original = ServerRecord();
+        const QByteArray bytes = Flat(original);
+        BMessage copy(original);
+        BMessage& changed = changeTheCopy ? copy : original;
+        const BMessage& kept = changeTheCopy ? original : copy;
+        const char* name = kept.FindString("name");
+        const char* address = kept.FindString("address");
+
+        Change(changed, change);
+        QVERIFY(Flat(changed) != bytes);
+        QCOMPARE(Flat(kept), bytes);
+        QCOMPARE(kept.FindString("name"), name);
+        QCOMPARE(name, "A server with a name longer than a short string");
+        QCOMPARE(address, "10.0.0.1");
+    }
+
+    // Messages handed to other threads are read there while their sender goes on
+    // changing, copying and dropping its own copy.
+    void readsSharedCopiesFromManyThreads()
+    {
+        BMessage original = ServerRecord();
+        const QByteArray bytes = Flat(original);
+        std::atomic<int> failures { 0 };
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 4; reader++) {
+            readers.emplace_back([copy = BMessage(original), &bytes, &failures] {
+                for (int round = 0; round < 500; round++) {
+                    BMessage again(copy);
+                    if (Flat(again) != bytes || qstrcmp(again.FindString("address"), "10.0.0.1")
+                        || again.FindInt16("port") != 5500)
+                        failures++;
+                }
+            });
+        }
+        for (int round = 0; round < 500; round++) {
+            BMessage hop(original);
+            original.ReplaceString("address", round % 2 ? "192.168.100.200" : "10.0.0.2");
+            original.AddInt32("round", round);
+            BMessage(original).AddInt32("round", round);
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+        QCOMPARE(failures.load(), 0);
+        int32 rounds = 0;
+        QCOMPARE(original.GetInfo("round", nullptr, &rounds), status_t(B_OK));
+        QCOMPARE(rounds, 500);
+    }
+
+    // Whatever order items are added, replaced and removed in, and however many fields
+    // there are, the message reads and flattens as if built field by field.
+    void keepsItemsWhateverTheOrderOfChanges_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("names");
+        QTest::newRow("a few fields") << 1u << 6;
+        QTest::newRow("around the indexed size") << 2u << 24;
+        QTest::newRow("hundreds of fields") << 3u << 400;
+    }
+    void keepsItemsWhateverTheOrderOfChanges()
+    {
+        QFETCH(uint, seed);
+        QFETCH(int, names);
+        Sequence random(seed);
+        QList<ModelField> model;
+        BMessage message('MODL');
+        QList<QPair<BMessage, QByteArray>> snapshots;
+        auto indexOf = [&](const QByteArray& name) {
+            for (int i = 0; i < model.size(); i++) {
+                if (model[i].name == name)
+                    return i;
+            }
+            return -1;
+        };
+        for (int step = 0; step < 4000; step++) {
+            QByteArray name = "field " + QByteArray::number(random.Next(names));
+            int found = indexOf(name);
+            int action = random.Next(12);
+            if (action < 6 || found < 0) {
+                FieldKind kind = found >= 0 ? model[found].kind : kKinds[random.Next(4)];
+                QByteArray item = Item(random, kind);
+                QCOMPARE(message.AddData(name.constData(), kind.type, item.constData(), item.size(),
+                             kind.fixedSize),
+                    status_t(B_OK));
+                if (found < 0)
+                    model.append({ name, kind, {} });
+                model[found >= 0 ? found : model.size() - 1].items.append(item);
+            } else if (action < 8) {
+                ModelField& field = model[found];
+                int index = random.Next(int(field.items.size()));
+                QByteArray item = Item(random, field.kind);
+                QCOMPARE(message.ReplaceData(name.constData(), field.kind.type, index,
+                             item.constData(), item.size()),
+                    status_t(B_OK));
+                field.items[index] = item;
+            } else if (action < 10) {
+                int index = random.Next(int(model[found].items.size()));
+                QCOMPARE(message.RemoveData(name.constData(), index), status_t(B_OK));
+                model[found].items.removeAt(index);
+                if (model[found].items.isEmpty())
+                    model.removeAt(found);
+            } else if (action == 10) {
+                QByteArray newName = "renamed " + QByteArray::number(random.Next(names));
+                status_t expected = indexOf(newName) >= 0 ? B_NAME_IN_USE : B_OK;
+                QCOMPARE(message.Rename(name.constData(), newName.constData()), expected);
+                if (expected == B_OK)
+                    model[found].name = newName;
+            } else if (random.Next(2) == 0) {
+                snapshots.append({ message, Flat(message) });
+            } else {
+                message = BMessage(message);
+            }
+            if (step % 50 == 0 || step == 3999) {
+                QCOMPARE(message.CountNames(B_ANY_TYPE), int32(model.size()));
+                QCOMPARE(Flat(message), Flat(Build(model)));
+            }
+        }
+        for (const ModelField& field : model) {
+            for (int index = 0; index < field.items.size(); index++) {
+                const void* data = nullptr;
+                ssize_t size = 0;
+                QCOMPARE(
+                    message.FindData(field.name.constData(), field.kind.type, index, &data, &size),
+                    status_t(B_OK));
+                QCOMPARE(QByteArray(static_cast<const char*>(data), int(size)), field.items[index]);
+            }
+        }
+        for (const auto& [snapshot, bytes] : snapshots)
+            QCOMPARE(Flat(snapshot), bytes);
+    }
+
+    // Items may be added from the message's own items, even when adding moves them.
+    void addsItemsTakenFromItself()
+    {
+        BMessage message;
+        QByteArray text(200, 'x');
+        message.AddString("a", text.constData());
+        for (int i = 0; i < 40; i++)
+            QCOMPARE(message.AddString("a", message.FindString("a", i)), status_t(B_OK));
+        QCOMPARE(
+            message.AddString(message.FindString("a"), message.FindString("a")), status_t(B_OK));
+        BMessage shared(message);
+        QCOMPARE(message.ReplaceString("a", 40, message.FindString("a", 3) + 1), status_t(B_OK));
+        QCOMPARE(message.FindString("a", 39), text.constData());
+        QCOMPARE(message.FindString("a", 40), text.mid(1).constData());
+        QCOMPARE(message.FindString(text.constData()), text.constData());
+        QCOMPARE(shared.FindString("a", 40), text.constData());
+
+        BMessage before(message);
+        QCOMPARE(message.AddMessage("self", &message), status_t(B_OK));
+        BMessage nested;
+        QCOMPARE(message.FindMessage("self", &nested), status_t(B_OK));
+        QCOMPARE(Flat(nested), Flat(before));
     }
 
     void recognisesSystemCommands_data()
