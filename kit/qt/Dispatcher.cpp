@@ -128,11 +128,13 @@ namespace {
     {
         EnsureDispatcher();
         ReadyList& ready = TheReadyList();
-        {
-            std::lock_guard locker(ready.lock);
-            ready.queues.push_back(queue);
-        }
-        PostWake();
+        std::lock_guard locker(ready.lock);
+        ready.queues.push_back(queue);
+        QObject* dispatcher = sDispatcher.load();
+        if (ready.wakePosted || dispatcher == nullptr)
+            return;
+        ready.wakePosted = true;
+        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
     }
 
     // Sleeps a worker until kit_wake_waiters or the poll interval; seen is the wake count
@@ -646,6 +648,7 @@ void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
             item = queue->items.front();
             queue->items.pop_front();
             looper = queue->looper;
+            queue->dispatching++;
             // Senders waiting for room are let go in a batch, not one message at a time.
             if (queue->waitingSenders > 0
                 && queue->items.size() <= static_cast<size_t>(queue->capacity / 2))
@@ -686,31 +689,34 @@ void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
         }
         BLooper::MarkDelivered(item.message);
         looper->fCurrentMessage = item.message;
-        {
-            std::lock_guard locker(queue->lock);
-            queue->dispatching++;
-        }
         DispatchStack().push_back(queue.get());
         if (handler != nullptr)
             looper->DispatchMessage(item.message, handler);
         DispatchStack().pop_back();
-        bool alive;
-        bool finish;
-        {
-            std::lock_guard locker(queue->lock);
-            queue->dispatching--;
-            alive = queue->looper != nullptr;
-            finish = alive && queue->quitPending && queue->MayDelete();
-        }
-        if (alive) {
-            delete looper->fCurrentMessage;
-            looper->fCurrentMessage = nullptr;
-            if (finish)
-                delete looper;
+    }
+    bool alive;
+    bool finish;
+    bool reschedule = false;
+    {
+        std::lock_guard locker(queue->lock);
+        queue->dispatching--;
+        alive = queue->looper != nullptr;
+        finish = alive && queue->quitPending && queue->MayDelete();
+        if (alive && !queue->scheduled && queue->running && queue->parked == 0
+            && !queue->items.empty()) {
+            queue->scheduled = true;
+            reschedule = true;
         }
     }
+    if (alive) {
+        delete looper->fCurrentMessage;
+        looper->fCurrentMessage = nullptr;
+        if (finish)
+            delete looper;
+    }
     KitLockRelease();
-    Schedule(queue);
+    if (reschedule)
+        AddReady(queue);
 }
 
 bool kit_is_gui_thread()
