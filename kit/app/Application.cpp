@@ -95,7 +95,7 @@ void BApplication::Init(const char* signature, status_t* error)
     }
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(false);
-    EnsureDispatcher();
+    OpenDispatcher();
     GuiThread();
 
     fInitStatus = B_OK;
@@ -130,10 +130,16 @@ BApplication::~BApplication()
         be_app = nullptr;
         be_app_messenger = BMessenger();
     }
+    StopRunning(*Queue());
     if (fOwnsQtApplication) {
         // Loopers must not outlive the queues' dispatcher, which dies with the Qt object.
+        // Workers still waiting for the GUI thread are served before it goes, and those
+        // that come later run their work themselves once it has gone.
         DropQueued(*Queue());
+        KitLockAcquire();
+        CloseDispatcher();
         sOwnedApplication.reset();
+        KitLockRelease();
     }
 }
 
@@ -177,6 +183,7 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
         AboutRequested();
         break;
     case B_PULSE:
+        fPulsePending = false;
         Pulse();
         break;
     case B_APP_ACTIVATED: {
@@ -238,6 +245,9 @@ thread_id BApplication::Run()
         loop.exec();
     fEventLoop = nullptr;
     fQuitting = false;
+    // The application handles nothing more; messages posted now wait in its queue (and
+    // senders are not held back for room) until it runs again or goes.
+    StopRunning(*Queue());
     return GuiThread();
 }
 
@@ -274,9 +284,12 @@ void BApplication::SetPulseRate(bigtime_t rate)
     }
     if (!sPulseTimer) {
         sPulseTimer = std::make_unique<QTimer>();
+        // One pulse at a time, behind whatever is queued: a busy application gets its
+        // pulses at their rate, without piling them up.
         QObject::connect(sPulseTimer.get(), &QTimer::timeout, [this] {
-            if (!IsMessageWaiting())
-                PostMessage(B_PULSE);
+            if (fPulsePending)
+                return;
+            fPulsePending = PostMessage(B_PULSE) == B_OK;
         });
     }
     sPulseTimer->start(static_cast<int>(std::max<bigtime_t>(1, rate / 1000)));

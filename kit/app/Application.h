@@ -61,6 +61,7 @@ private:
     bool fCursorHidden = false;
     bool fQuitting = false;
     bool fOwnsQtApplication = false;
+    bool fPulsePending = false;
     bigtime_t fPulseRate = 0;
     int fArgc = 0;
     int32 fPulseTimer = -1;

@@ -10,14 +10,17 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <utility>
 
 using namespace kit_private;
 
-BLooper::BLooper(const char* name, int32 /*priority*/, int32 /*portCapacity*/)
+BLooper::BLooper(const char* name, int32 /*priority*/, int32 portCapacity)
     : BHandler(name)
     , fQueue(std::make_shared<LooperQueue>())
 {
     fQueue->looper = this;
+    if (portCapacity > 0)
+        fQueue->capacity = portCapacity;
     fQueue->token = RegisterLooper(fQueue);
     EnsureDispatcher();
     AddHandler(this);
@@ -30,6 +33,7 @@ BLooper::~BLooper()
         fQueue->looper = nullptr;
     }
     UnregisterLooper(fQueue->token);
+    WakeSenders(*fQueue);
     DropQueued(*fQueue);
     if (KitLockHeld()) {
         for (int32 count = fQueue->lockCount; count > 0; count--)
@@ -72,13 +76,21 @@ void BLooper::Quit()
     {
         std::lock_guard locker(fQueue->lock);
         fQueue->quitPending = true;
-        deleteNow = fQueue->dispatching == 0;
+        deleteNow = fQueue->MayDelete();
     }
+    WakeSenders(*fQueue);
     DropQueued(*fQueue);
-    // A looper that quits while one of its messages is being handled is deleted by the
-    // dispatcher once that handling returns.
-    if (deleteNow)
+    if (deleteNow) {
+        // The destructor gives back the levels of the lock the caller held.
         delete this;
+        return;
+    }
+    // Still in use lower on the GUI thread's stack (its own handler, or code that waits
+    // holding it locked): deleted when that is done with it. The caller's levels of its lock
+    // go now, as they would with the looper.
+    int32 levels = KitLockHeld() ? std::exchange(fQueue->lockCount, 0) : 0;
+    for (; levels > 0; levels--)
+        KitLockRelease();
 }
 
 thread_id BLooper::Run()
@@ -129,8 +141,8 @@ status_t BLooper::PostCopy(const BMessage& message, BHandler* handler, const BMe
     if (replyTo != nullptr)
         SetReplyAddress(copy, *replyTo);
     if (handler == nullptr)
-        return Enqueue(fQueue->token, copy, B_PREFERRED_TOKEN, true);
-    return Enqueue(fQueue->token, copy, handler->Token(), false);
+        return Enqueue(fQueue, copy, B_PREFERRED_TOKEN, true);
+    return Enqueue(fQueue, copy, handler->Token(), false);
 }
 
 BMessage* BLooper::CurrentMessage() const
@@ -204,8 +216,16 @@ void BLooper::Unlock()
 {
     if (!KitLockHeld())
         return;
-    if (fQueue->lockCount > 0)
-        fQueue->lockCount--;
+    if (fQueue->lockCount > 0 && --fQueue->lockCount == 0) {
+        // A quit that came while the code holding this lock waited takes effect now.
+        bool finish;
+        {
+            std::lock_guard locker(fQueue->lock);
+            finish = fQueue->quitPending && fQueue->MayDelete();
+        }
+        if (finish)
+            delete this;
+    }
     KitLockRelease();
 }
 

@@ -63,14 +63,16 @@ status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t time
     }
 
     status_t status;
+    bigtime_t limit = timeout < 0 || timeout == B_INFINITE_TIMEOUT ? -1 : timeout;
     if (fReplyTeam >= 0 && fReplyTeam != static_cast<team_id>(getpid())) {
         // The sender is another program, which does not wait: the reply travels to its
         // return address there.
         status = ReturnAddress().SendMessage(copy.get(), replyTo, timeout);
     } else if (fReplyPort >= 0) {
-        status = Enqueue(fReplyPort, copy.release(), fReplyTarget, fReplyPreferred);
+        status = Enqueue(fReplyPort, copy.release(), fReplyTarget, fReplyPreferred, limit);
     } else if (be_app != nullptr) {
-        status = Enqueue(be_app_messenger.LooperToken(), copy.release(), B_PREFERRED_TOKEN, true);
+        status = Enqueue(
+            be_app_messenger.LooperToken(), copy.release(), B_PREFERRED_TOKEN, true, limit);
     } else {
         status = B_BAD_REPLY;
     }

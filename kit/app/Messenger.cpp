@@ -13,6 +13,7 @@
 #include "LooperPrivate.h"
 #include "Registrar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -95,6 +96,24 @@ bool BMessenger::IsTargetLocal() const
     return !IsRemote() && fLooperToken >= 0;
 }
 
+namespace {
+
+// The looper behind a queue, read under the queue's lock (it is cleared as the looper dies).
+BLooper* LooperOf(const std::shared_ptr<LooperQueue>& queue)
+{
+    if (!queue)
+        return nullptr;
+    std::lock_guard locker(queue->lock);
+    return queue->looper;
+}
+
+bigtime_t ToLimit(bigtime_t timeout)
+{
+    return timeout == B_INFINITE_TIMEOUT || timeout < 0 ? -1 : timeout;
+}
+
+} // namespace
+
 BHandler* BMessenger::Target(BLooper** looper) const
 {
     if (IsRemote()) {
@@ -102,8 +121,7 @@ BHandler* BMessenger::Target(BLooper** looper) const
             *looper = nullptr;
         return nullptr;
     }
-    std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
-    BLooper* owner = queue ? queue->looper : nullptr;
+    BLooper* owner = LooperOf(FindQueue(fLooperToken));
     if (looper != nullptr)
         *looper = owner;
     if (owner == nullptr || fHandlerToken == B_PREFERRED_TOKEN)
@@ -124,14 +142,16 @@ status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
         return B_BAD_VALUE;
     if (!FindQueue(fLooperToken))
         return B_BAD_PORT_ID;
-    if (!KitLockAcquire(timeout == B_INFINITE_TIMEOUT ? -1 : timeout))
+    if (!KitLockAcquire(ToLimit(timeout)))
         return B_TIMED_OUT;
     // The looper may have gone while we waited.
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
-    if (!queue || queue->looper == nullptr) {
+    if (LooperOf(queue) == nullptr) {
         KitLockRelease();
         return B_BAD_PORT_ID;
     }
+    // Counted as the looper's own Lock is, so that its Unlock and Quit give it back.
+    queue->lockCount++;
     return B_OK;
 }
 
@@ -149,11 +169,6 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 }
 
 namespace {
-
-bigtime_t ToLimit(bigtime_t timeout)
-{
-    return timeout == B_INFINITE_TIMEOUT ? -1 : timeout;
-}
 
 // The copy that travels to another program, with replyTo (or, without one, the application)
 // as its return address.
@@ -179,14 +194,16 @@ status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_
         return SendRemote(
             fTeam, fLooperToken, fHandlerToken, RemoteCopy(*message, replyTo), ToLimit(timeout));
     }
-    if (!FindQueue(fLooperToken))
+    std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
+    if (!queue)
         return B_BAD_PORT_ID;
     auto* copy = new BMessage(*message);
     copy->fReplyChannel.reset();
     copy->fIsSourceWaiting = false;
     if (replyTo.IsValid())
         BLooper::SetReplyAddress(copy, replyTo);
-    return Enqueue(fLooperToken, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN);
+    return Enqueue(
+        queue, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN, ToLimit(timeout));
 }
 
 status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
@@ -208,9 +225,20 @@ status_t BMessenger::SendMessage(
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
     if (!queue)
         return B_BAD_PORT_ID;
-    // The looper whose message is being handled would wait for itself for ever.
-    if (kit_is_gui_thread() && CurrentDispatch() == queue.get())
-        return B_MESSAGE_TO_SELF;
+    if (kit_is_gui_thread()) {
+        // The looper whose message is being handled would wait for itself for ever; one
+        // parked lower on the GUI thread's stack of waits (or locked by the code that would
+        // wait) cannot take the message before this wait has ended, so it never would.
+        if (CurrentDispatch() == queue.get())
+            return B_MESSAGE_TO_SELF;
+        bool parked;
+        {
+            std::lock_guard locker(queue->lock);
+            parked = queue->parked > 0;
+        }
+        if (parked || (KitLockHeld() && queue->lockCount > 0))
+            return B_WOULD_BLOCK;
+    }
 
     auto state = std::make_shared<ReplyState>();
     auto* copy = new BMessage(*message);
@@ -218,18 +246,22 @@ status_t BMessenger::SendMessage(
     copy->fIsSourceWaiting = true;
     copy->fReplyRequired = true;
     copy->fReplySent = false;
+    // The delivery time-out covers the wait for room in the queue as well.
+    bigtime_t deliveryLimit = ToLimit(deliveryTimeout);
+    bigtime_t start = system_time();
     status_t status
-        = Enqueue(fLooperToken, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN);
+        = Enqueue(queue, copy, fHandlerToken, fHandlerToken == B_PREFERRED_TOKEN, deliveryLimit);
     if (status != B_OK)
         return status;
+    if (deliveryLimit >= 0)
+        deliveryLimit = std::max<bigtime_t>(0, deliveryLimit - (system_time() - start));
 
-    auto toLimit = [](bigtime_t timeout) { return timeout == B_INFINITE_TIMEOUT ? -1 : timeout; };
     status = kit_wait_while(
         [&] {
             std::lock_guard locker(state->lock);
             return !state->delivered && !state->answered;
         },
-        toLimit(deliveryTimeout));
+        deliveryLimit);
     if (status == B_TIMED_OUT) {
         std::lock_guard locker(state->lock);
         if (!state->delivered && !state->answered) {
@@ -243,7 +275,7 @@ status_t BMessenger::SendMessage(
             std::lock_guard locker(state->lock);
             return !state->answered;
         },
-        toLimit(replyTimeout));
+        ToLimit(replyTimeout));
     if (status == B_TIMED_OUT)
         return B_TIMED_OUT;
     std::lock_guard locker(state->lock);

@@ -16,9 +16,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct LooperDispatcher {
@@ -73,7 +76,9 @@ namespace {
         std::shared_ptr<std::atomic<bool>> returned;
     };
 
-    // Queues that have messages to deliver, in the order they became ready.
+    // Queues that have messages to deliver, in the order they became ready, and the
+    // dispatcher that drains them (set and cleared under lock, so a worker never posts to a
+    // dispatcher being deleted).
     struct ReadyList {
         std::mutex lock;
         std::deque<std::shared_ptr<LooperQueue>> queues;
@@ -88,9 +93,19 @@ namespace {
     }
 
     std::atomic<QObject*> sDispatcher { nullptr };
+    // Set once the application that drained the queues is gone, until a new one opens.
+    std::atomic<bool> sClosed { false };
+
+    // Wake-ups cost nothing unless someone waits: workers sleep on sWaitChanged, and nested
+    // waits on the GUI thread need a Qt event to return from their event loop.
     std::atomic<uint32> sWakeCount { 0 };
+    std::atomic<int32> sWorkerWaits { 0 };
+    std::atomic<int32> sGuiWaits { 0 };
     std::mutex sWaitLock;
     std::condition_variable sWaitChanged;
+
+    // How long a change that came without a wake goes unseen.
+    constexpr std::chrono::milliseconds kPollInterval(5);
 
     // Messages handled per turn before Qt gets to process its own events again.
     constexpr int kMessagesPerTurn = 64;
@@ -100,17 +115,47 @@ namespace {
 
     void PostWake()
     {
-        QObject* dispatcher = sDispatcher.load();
-        if (dispatcher == nullptr)
-            return;
         ReadyList& ready = TheReadyList();
-        {
-            std::lock_guard locker(ready.lock);
-            if (ready.wakePosted)
-                return;
-            ready.wakePosted = true;
-        }
+        std::lock_guard locker(ready.lock);
+        QObject* dispatcher = sDispatcher.load();
+        if (ready.wakePosted || dispatcher == nullptr)
+            return;
+        ready.wakePosted = true;
         QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+    }
+
+    void AddReady(const std::shared_ptr<LooperQueue>& queue)
+    {
+        EnsureDispatcher();
+        ReadyList& ready = TheReadyList();
+        std::lock_guard locker(ready.lock);
+        ready.queues.push_back(queue);
+        QObject* dispatcher = sDispatcher.load();
+        if (ready.wakePosted || dispatcher == nullptr)
+            return;
+        ready.wakePosted = true;
+        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+    }
+
+    // Sleeps a worker until kit_wake_waiters or the poll interval; seen is the wake count
+    // read before the caller last looked at its condition (with sWorkerWaits raised).
+    void WorkerSleep(uint32 seen)
+    {
+        std::unique_lock locker(sWaitLock);
+        sWaitChanged.wait_for(locker, kPollInterval, [&] { return sWakeCount.load() != seen; });
+    }
+
+    // Waits on a worker until done() is true.
+    template <typename Done> void WorkerWaitUntil(Done done)
+    {
+        sWorkerWaits++;
+        for (;;) {
+            uint32 seen = sWakeCount.load();
+            if (done())
+                break;
+            WorkerSleep(seen);
+        }
+        sWorkerWaits--;
     }
 
     void Drain()
@@ -171,26 +216,64 @@ bool EnsureDispatcher()
 {
     if (sDispatcher.load() != nullptr)
         return true;
+    if (sClosed.load())
+        return false;
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr)
         return false;
     static std::mutex creation;
     std::lock_guard locker(creation);
-    if (sDispatcher.load() == nullptr) {
+    if (sDispatcher.load() == nullptr && !sClosed.load()) {
         auto* dispatcher = new DispatcherObject;
         if (dispatcher->thread() != application->thread())
             dispatcher->moveToThread(application->thread());
-        // The dispatcher lives as long as the Qt application object, and goes with it: a
-        // program that makes a second application object gets a fresh one.
-        QObject::connect(
-            application, &QObject::destroyed, [] { delete sDispatcher.exchange(nullptr); });
-        sDispatcher = dispatcher;
+        // The dispatcher lives as long as the Qt application object, and goes with it (or
+        // with the application that closes it first): a program that makes a second
+        // application object gets a fresh one.
+        QObject::connect(application, &QObject::destroyed, [] { CloseDispatcher(); });
+        {
+            std::lock_guard readyLocker(TheReadyList().lock);
+            sDispatcher = dispatcher;
+        }
         blocking_wait_hooks hooks;
         hooks.wait = &WaitHook;
         hooks.wake = &WakeHook;
         set_blocking_wait_hooks(hooks);
     }
-    return true;
+    return sDispatcher.load() != nullptr;
+}
+
+bool OpenDispatcher()
+{
+    sClosed = false;
+    return EnsureDispatcher();
+}
+
+void CloseDispatcher()
+{
+    ReadyList& ready = TheReadyList();
+    std::vector<GuiWork> work;
+    std::deque<std::shared_ptr<LooperQueue>> queues;
+    QObject* dispatcher;
+    {
+        std::lock_guard locker(ready.lock);
+        sClosed = true;
+        dispatcher = sDispatcher.exchange(nullptr);
+        work.swap(ready.guiWork);
+        queues.swap(ready.queues);
+        ready.wakePosted = false;
+    }
+    for (auto& queue : queues) {
+        std::lock_guard locker(queue->lock);
+        queue->scheduled = false;
+    }
+    // Workers waiting for the GUI thread are served one last time.
+    for (auto& item : work)
+        RunGuiWork(item);
+    delete dispatcher;
+    for (auto& queue : AllQueues())
+        WakeSenders(*queue);
+    kit_wake_waiters();
 }
 
 int32 RegisterLooper(const std::shared_ptr<LooperQueue>& queue)
@@ -217,6 +300,17 @@ std::shared_ptr<LooperQueue> FindQueue(int32 token)
     return found == registry.loopers.end() ? nullptr : found->second;
 }
 
+std::vector<std::shared_ptr<LooperQueue>> AllQueues()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard locker(registry.lock);
+    std::vector<std::shared_ptr<LooperQueue>> queues;
+    queues.reserve(registry.loopers.size());
+    for (auto& [token, queue] : registry.loopers)
+        queues.push_back(queue);
+    return queues;
+}
+
 int32 RegisterHandler(BHandler* handler)
 {
     Registry& registry = TheRegistry();
@@ -241,22 +335,80 @@ BHandler* FindHandler(int32 token)
     return found == registry.handlers.end() ? nullptr : found->second;
 }
 
-status_t Enqueue(int32 looperToken, BMessage* message, int32 handlerToken, bool preferred)
+status_t Enqueue(
+    int32 looperToken, BMessage* message, int32 handlerToken, bool preferred, bigtime_t timeout)
 {
     std::shared_ptr<LooperQueue> queue = FindQueue(looperToken);
     if (!queue) {
         delete message;
         return B_BAD_PORT_ID;
     }
+    return Enqueue(queue, message, handlerToken, preferred, timeout);
+}
+
+status_t Enqueue(const std::shared_ptr<LooperQueue>& queue, BMessage* message, int32 handlerToken,
+    bool preferred, bigtime_t timeout)
+{
+    auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::microseconds(std::max<bigtime_t>(timeout, 0));
+    // Known once the queue is found full: whether this caller may wait for room.
+    std::optional<bool> mayWait;
+    bool expired = false;
+    status_t failure = B_OK;
+    bool schedule = false;
     {
-        std::lock_guard locker(queue->lock);
-        if (queue->looper == nullptr || queue->quitPending) {
-            delete message;
-            return B_BAD_PORT_ID;
+        std::unique_lock locker(queue->lock);
+        for (;;) {
+            if (queue->looper == nullptr || queue->quitPending) {
+                failure = B_BAD_PORT_ID;
+                break;
+            }
+            bool full = queue->items.size() >= static_cast<size_t>(queue->capacity)
+                && queue->running && queue->parked == 0 && !sClosed.load();
+            if (!full)
+                break;
+            if (!mayWait) {
+                // The GUI thread drains the queues, and a worker holding the kit lock keeps
+                // it from doing so: neither may wait.
+                locker.unlock();
+                mayWait = !kit_is_gui_thread() && !KitLockHeld();
+                locker.lock();
+                continue;
+            }
+            if (!*mayWait)
+                break;
+            if (timeout == 0) {
+                failure = B_WOULD_BLOCK;
+                break;
+            }
+            if (expired) {
+                failure = B_TIMED_OUT;
+                break;
+            }
+            // Bounded steps, so that no missed wake can hold a sender for ever.
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            if (timeout > 0 && deadline <= until) {
+                until = deadline;
+                expired = true;
+            }
+            queue->waitingSenders++;
+            queue->room.wait_until(locker, until);
+            queue->waitingSenders--;
         }
-        queue->items.push_back({ message, handlerToken, preferred });
+        if (failure == B_OK) {
+            queue->items.push_back({ message, handlerToken, preferred });
+            if (!queue->scheduled && queue->running && queue->parked == 0) {
+                queue->scheduled = true;
+                schedule = true;
+            }
+        }
     }
-    Schedule(queue);
+    if (failure != B_OK) {
+        delete message;
+        return failure;
+    }
+    if (schedule)
+        AddReady(queue);
     return B_OK;
 }
 
@@ -264,18 +416,28 @@ void Schedule(const std::shared_ptr<LooperQueue>& queue)
 {
     {
         std::lock_guard locker(queue->lock);
-        if (queue->scheduled || !queue->running || queue->blocked > 0 || queue->items.empty()
+        if (queue->scheduled || !queue->running || queue->parked > 0 || queue->items.empty()
             || queue->looper == nullptr)
             return;
         queue->scheduled = true;
     }
-    EnsureDispatcher();
-    ReadyList& ready = TheReadyList();
+    AddReady(queue);
+}
+
+void StopRunning(LooperQueue& queue)
+{
     {
-        std::lock_guard locker(ready.lock);
-        ready.queues.push_back(queue);
+        std::lock_guard locker(queue.lock);
+        queue.running = false;
     }
-    PostWake();
+    WakeSenders(queue);
+}
+
+void WakeSenders(LooperQueue& queue)
+{
+    std::lock_guard locker(queue.lock);
+    if (queue.waitingSenders > 0)
+        queue.room.notify_all();
 }
 
 void DropQueued(LooperQueue& queue)
@@ -442,13 +604,15 @@ LooperQueue* CurrentDispatch()
     return DispatchStack().empty() ? nullptr : DispatchStack().back();
 }
 
-void QueueGuiWork(
+bool QueueGuiWork(
     std::function<void()> work, thread_id lender, std::shared_ptr<std::atomic<bool>> returned)
 {
     EnsureDispatcher();
     ReadyList& ready = TheReadyList();
     {
         std::lock_guard locker(ready.lock);
+        if (sDispatcher.load() == nullptr)
+            return false;
         ready.guiWork.push_back({ std::move(work), lender, std::move(returned) });
     }
     if (lender >= 0) {
@@ -458,6 +622,7 @@ void QueueGuiWork(
         kitLock.changed.notify_all();
     }
     PostWake();
+    return true;
 }
 
 bool OffGuiThread()
@@ -474,23 +639,27 @@ void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
     using namespace kit_private;
     KitLockAcquire();
     QueuedMessage item {};
-    bool have = false;
+    BLooper* looper = nullptr;
     {
         std::lock_guard locker(queue->lock);
         queue->scheduled = false;
-        if (queue->looper != nullptr && queue->running && queue->blocked == 0 && !queue->quitPending
+        if (queue->looper != nullptr && queue->running && queue->parked == 0 && !queue->quitPending
             && !queue->items.empty()) {
             item = queue->items.front();
             queue->items.pop_front();
-            have = true;
+            looper = queue->looper;
+            queue->dispatching++;
+            // Senders waiting for room are let go in a batch, not one message at a time.
+            if (queue->waitingSenders > 0
+                && queue->items.size() <= static_cast<size_t>(queue->capacity / 2))
+                queue->room.notify_all();
         }
     }
-    if (!have) {
+    if (looper == nullptr) {
         KitLockRelease();
         return;
     }
 
-    BLooper* looper = queue->looper;
     if (auto* ticket = static_cast<ReplyTicket*>(BLooper::ReplyChannelOf(item.message).get())) {
         bool cancelled;
         {
@@ -503,8 +672,8 @@ void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
             delete item.message;
             item.message = nullptr;
         }
+        kit_wake_waiters();
     }
-    kit_wake_waiters();
     if (item.message != nullptr) {
         BHandler* handler = nullptr;
         if (item.preferred) {
@@ -520,21 +689,34 @@ void LooperDispatcher::DispatchOne(const std::shared_ptr<LooperQueue>& queue)
         }
         BLooper::MarkDelivered(item.message);
         looper->fCurrentMessage = item.message;
-        queue->dispatching++;
         DispatchStack().push_back(queue.get());
         if (handler != nullptr)
             looper->DispatchMessage(item.message, handler);
         DispatchStack().pop_back();
+    }
+    bool alive;
+    bool finish;
+    bool reschedule = false;
+    {
+        std::lock_guard locker(queue->lock);
         queue->dispatching--;
-        if (queue->looper != nullptr) {
-            delete looper->fCurrentMessage;
-            looper->fCurrentMessage = nullptr;
-            if (queue->quitPending && queue->dispatching == 0)
-                delete looper;
+        alive = queue->looper != nullptr;
+        finish = alive && queue->quitPending && queue->MayDelete();
+        if (alive && !queue->scheduled && queue->running && queue->parked == 0
+            && !queue->items.empty()) {
+            queue->scheduled = true;
+            reschedule = true;
         }
     }
+    if (alive) {
+        delete looper->fCurrentMessage;
+        looper->fCurrentMessage = nullptr;
+        if (finish)
+            delete looper;
+    }
     KitLockRelease();
-    Schedule(queue);
+    if (reschedule)
+        AddReady(queue);
 }
 
 bool kit_is_gui_thread()
@@ -546,14 +728,79 @@ bool kit_is_gui_thread()
 void kit_wake_waiters()
 {
     sWakeCount++;
-    {
-        std::lock_guard locker(sWaitLock);
+    if (sWorkerWaits.load() > 0) {
+        {
+            std::lock_guard locker(sWaitLock);
+        }
+        sWaitChanged.notify_all();
     }
-    sWaitChanged.notify_all();
-    if (QObject* dispatcher = sDispatcher.load())
-        QMetaObject::invokeMethod(
-            dispatcher, [] {}, Qt::QueuedConnection);
+    // A nested wait on the GUI thread looks at its condition again whenever its event loop
+    // has handled an event; on the GUI thread itself that is bound to happen next.
+    if (sGuiWaits.load() > 0 && !kit_is_gui_thread())
+        PostWake();
 }
+
+namespace {
+
+// A looper kept from receiving while the GUI thread waits, with the levels of its lock the
+// waiting code held.
+struct ParkedLooper {
+    std::shared_ptr<LooperQueue> queue;
+    int32 levels;
+};
+
+// Parks the looper whose message is being handled and every looper the waiting code holds
+// locked (it would not let them handle messages either), setting their levels aside.
+std::vector<ParkedLooper> ParkLoopers()
+{
+    std::vector<ParkedLooper> parked;
+    if (LooperQueue* current = CurrentDispatch()) {
+        if (std::shared_ptr<LooperQueue> queue = FindQueue(current->token))
+            parked.push_back({ queue, 0 });
+    }
+    if (KitLockHeld()) {
+        for (auto& queue : AllQueues()) {
+            if (queue->lockCount <= 0)
+                continue;
+            int32 levels = std::exchange(queue->lockCount, 0);
+            if (!parked.empty() && parked.front().queue == queue)
+                parked.front().levels = levels;
+            else
+                parked.push_back({ queue, levels });
+        }
+    }
+    for (auto& entry : parked) {
+        std::lock_guard locker(entry.queue->lock);
+        entry.queue->parked++;
+        // A worker waiting for room there must not wait for this wait.
+        if (entry.queue->waitingSenders > 0)
+            entry.queue->room.notify_all();
+    }
+    return parked;
+}
+
+// Called with the kit lock taken back: gives the levels back, or lets them go with a looper
+// deleted meanwhile, and lets the loopers receive again.
+void UnparkLoopers(const std::vector<ParkedLooper>& parked)
+{
+    for (const auto& entry : parked) {
+        bool alive;
+        {
+            std::lock_guard locker(entry.queue->lock);
+            entry.queue->parked--;
+            alive = entry.queue->looper != nullptr;
+        }
+        if (alive) {
+            entry.queue->lockCount += entry.levels;
+            Schedule(entry.queue);
+        } else {
+            for (int32 level = 0; level < entry.levels; level++)
+                KitLockRelease();
+        }
+    }
+}
+
+} // namespace
 
 status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
 {
@@ -561,35 +808,55 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
     auto expired = [&] { return deadline >= 0 && system_time() >= deadline; };
 
     if (!kit_is_gui_thread()) {
-        // A worker may hold the kit lock; the GUI thread may need it to answer.
+        // A worker may hold the kit lock; the GUI thread may need it to answer. The levels
+        // taken through loopers go aside with it.
+        std::vector<ParkedLooper> aside;
+        if (KitLockHeld()) {
+            for (auto& queue : AllQueues()) {
+                if (queue->lockCount > 0)
+                    aside.push_back({ queue, std::exchange(queue->lockCount, 0) });
+            }
+        }
         int32 held = KitLockReleaseAll();
         status_t status = B_OK;
-        while (pending()) {
+        sWorkerWaits++;
+        for (;;) {
+            uint32 seen = sWakeCount.load();
+            if (!pending())
+                break;
             if (expired()) {
                 status = B_TIMED_OUT;
                 break;
             }
-            std::unique_lock locker(sWaitLock);
-            uint32 seen = sWakeCount.load();
-            sWaitChanged.wait_for(
-                locker, std::chrono::milliseconds(5), [&] { return sWakeCount.load() != seen; });
+            WorkerSleep(seen);
         }
+        sWorkerWaits--;
         KitLockReacquire(held);
+        for (const auto& entry : aside) {
+            bool alive;
+            {
+                std::lock_guard locker(entry.queue->lock);
+                alive = entry.queue->looper != nullptr;
+            }
+            if (alive) {
+                entry.queue->lockCount += entry.levels;
+            } else {
+                for (int32 level = 0; level < entry.levels; level++)
+                    KitLockRelease();
+            }
+        }
         return status;
     }
 
     EnsureDispatcher();
-    LooperQueue* blocked = CurrentDispatch();
-    if (blocked != nullptr) {
-        std::lock_guard locker(blocked->lock);
-        blocked->blocked++;
-    }
+    sGuiWaits++;
+    std::vector<ParkedLooper> parked = ParkLoopers();
     int32 held = KitLockReleaseAll();
 
     // The timer only bounds how long a condition that changed without a wake goes unseen.
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(5);
+    poll.setInterval(static_cast<int>(kPollInterval.count()));
     poll.start();
     status_t status = B_OK;
     while (pending()) {
@@ -602,43 +869,49 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
     poll.stop();
 
     KitLockReacquire(held);
-    if (blocked != nullptr) {
-        {
-            std::lock_guard locker(blocked->lock);
-            blocked->blocked--;
-        }
-        std::shared_ptr<LooperQueue> queue = FindQueue(blocked->token);
-        if (queue)
-            Schedule(queue);
-    }
+    UnparkLoopers(parked);
+    sGuiWaits--;
     return status;
 }
 
 void kit_run_on_gui_thread(const std::function<void()>& work)
 {
-    if (!OffGuiThread()) {
+    if (kit_is_gui_thread()) {
         work();
+        return;
+    }
+    // Without a GUI thread to run it (no application, or it has gone), the work runs here,
+    // under the kit lock as it would there.
+    auto runHere = [&work] {
+        KitLockAcquire();
+        work();
+        KitLockRelease();
+    };
+    if (!EnsureDispatcher()) {
+        runHere();
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     if (KitLockHeld()) {
         // The caller keeps its lock and lends it to the GUI thread for the work.
-        QueueGuiWork(work, find_thread(nullptr), done);
-        while (!done->load()) {
-            std::unique_lock locker(sWaitLock);
-            uint32 seen = sWakeCount.load();
-            sWaitChanged.wait_for(locker, std::chrono::milliseconds(5),
-                [&] { return done->load() || sWakeCount.load() != seen; });
+        if (!QueueGuiWork(work, find_thread(nullptr), done)) {
+            runHere();
+            return;
         }
+        WorkerWaitUntil([&] { return done->load(); });
         return;
     }
-    QueueGuiWork([work, done] {
+    bool queued = QueueGuiWork([work, done] {
         KitLockAcquire();
         work();
         KitLockRelease();
         *done = true;
         kit_wake_waiters();
     });
+    if (!queued) {
+        runHere();
+        return;
+    }
     kit_wait_while([done] { return !done->load(); });
 }
 

@@ -5,9 +5,17 @@
 // each handled to completion. The GUI thread holds the kit lock while it handles a message
 // or paints; a worker's BLooper::Lock takes the same lock, so it waits until the GUI thread
 // is between messages. A nested wait (kit_wait_while) releases the lock and parks the
-// looper whose message is being handled, so its later messages wait while the others run.
+// looper whose message is being handled, and every looper the waiting code holds locked, so
+// their later messages wait while the others run. A parked looper is not deleted under the
+// code that waits: its quit takes effect once that code is done with it.
+//
+// A queue holds at most its capacity of messages posted by workers: a worker that posts
+// faster than the GUI thread drains waits for room. The GUI thread itself never waits (its
+// posts may go past the capacity), nor does a worker that holds the kit lock, nor one that
+// posts to a parked looper or to one that is not running: nothing would drain it meanwhile.
 #pragma once
 
+#include <AppDefs.h>
 #include <Message.h>
 #include <OS.h>
 #include <SupportDefs.h>
@@ -52,17 +60,31 @@ struct QueuedMessage {
 struct LooperQueue {
     std::mutex lock;
     std::deque<QueuedMessage> items;
+    // Workers waiting for room wait here; woken when the queue has drained to half its
+    // capacity, and when the looper parks, stops running or goes.
+    std::condition_variable room;
+    int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY;
+    int32 waitingSenders = 0;
     // Owned by the GUI thread's dispatcher; the looper pointer is cleared when it dies.
     BLooper* looper = nullptr;
     int32 token = -1;
     bool running = false;
     bool quitPending = false;
     bool scheduled = false;
-    int32 blocked = 0;
+    // Nested waits on the GUI thread that keep this looper's messages waiting.
+    int32 parked = 0;
     int32 dispatching = 0;
-    // Levels of the kit lock taken through this looper's Lock and not yet given back; a
-    // looper that quits while locked gives them back as it goes.
+    // Levels of the kit lock its holder took through this looper's Lock (or its messengers'
+    // LockTarget) and has not given back; only the holder reads or changes it. A nested wait
+    // sets the waiting code's levels aside and gives them back when it ends. Quit gives the
+    // caller's levels back.
     int32 lockCount = 0;
+
+    // A looper that has quit is deleted once nothing on the GUI thread's stack still uses
+    // it: no handler of its own running and no wait parking it (and, when the quit came
+    // while it was parked, once the parked code unlocks it or quits it in turn). Called with
+    // lock held.
+    bool MayDelete() const { return dispatching == 0 && parked == 0; }
 };
 
 namespace kit_private {
@@ -72,13 +94,25 @@ namespace kit_private {
 int32 RegisterLooper(const std::shared_ptr<LooperQueue>& queue);
 void UnregisterLooper(int32 token);
 std::shared_ptr<LooperQueue> FindQueue(int32 token);
+std::vector<std::shared_ptr<LooperQueue>> AllQueues();
 int32 RegisterHandler(BHandler* handler);
 void UnregisterHandler(int32 token);
 BHandler* FindHandler(int32 token);
 
 // Queues message (owned from here) for the looper with that token and wakes the GUI
-// thread. Fails with B_BAD_PORT_ID when the looper is gone.
-status_t Enqueue(int32 looperToken, BMessage* message, int32 handlerToken, bool preferred);
+// thread. Fails with B_BAD_PORT_ID when the looper is gone. A worker waits while the queue
+// is full (see above), for at most timeout microseconds (negative: no limit); then it fails
+// with B_WOULD_BLOCK (a zero timeout) or B_TIMED_OUT.
+status_t Enqueue(int32 looperToken, BMessage* message, int32 handlerToken, bool preferred,
+    bigtime_t timeout = -1);
+status_t Enqueue(const std::shared_ptr<LooperQueue>& queue, BMessage* message, int32 handlerToken,
+    bool preferred, bigtime_t timeout = -1);
+
+// Stops delivering a looper's messages (its Run has ended); they stay queued.
+void StopRunning(LooperQueue& queue);
+
+// Wakes the workers waiting for room in queue (after it parked, stopped or quit).
+void WakeSenders(LooperQueue& queue);
 
 // Makes the dispatcher look at this queue again (after Run or the end of a wait).
 void Schedule(const std::shared_ptr<LooperQueue>& queue);
@@ -104,7 +138,8 @@ std::vector<LooperQueue*>& DispatchStack();
 // holds the kit lock and waits for the work), the GUI thread runs it as the lock's owner, even
 // while it waits for that lock itself, and sets returned once the lock is the lender's again;
 // otherwise work takes the lock itself if it needs it.
-void QueueGuiWork(std::function<void()> work, thread_id lender = -1,
+// Returns false (and queues nothing) once the dispatcher is closed.
+bool QueueGuiWork(std::function<void()> work, thread_id lender = -1,
     std::shared_ptr<std::atomic<bool>> returned = nullptr);
 
 // True on a thread other than the GUI thread while a Qt application exists: Qt objects must
@@ -114,7 +149,15 @@ bool OffGuiThread();
 // The id of the GUI thread (-1 before it is known).
 thread_id GuiThread();
 
-// Makes sure the dispatcher exists; true when a Qt application object exists.
+// Makes sure the dispatcher exists; true when a Qt application object exists and the
+// dispatcher has not been closed.
 bool EnsureDispatcher();
+
+// Ends the dispatcher before the Qt application object goes: on the GUI thread, with the
+// kit lock held. Work still queued for the GUI thread runs now; later work from workers runs
+// on the worker, under the kit lock, and posts no longer wait for room. A new application
+// opens it again (OpenDispatcher).
+void CloseDispatcher();
+bool OpenDispatcher();
 
 } // namespace kit_private

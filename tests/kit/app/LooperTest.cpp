@@ -1,6 +1,6 @@
 // Loopers and messengers on the GUI thread: posting order, posting from other threads,
-// replies with their time-outs, and the nested waits that keep blocked calls from
-// dead-locking.
+// queues that hold fast workers back, replies with their time-outs, pulses during a flood,
+// and the nested waits and quits that must neither dead-lock nor touch a deleted looper.
 
 #include <Application.h>
 #include <KitWait.h>
@@ -8,6 +8,8 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <View.h>
+#include <Window.h>
 
 #include <QtTest>
 
@@ -24,9 +26,15 @@ constexpr int kTimeout = 5000;
 // Records the codes it receives; answers 'ASK?' with 'ANS!'.
 class RecordingLooper : public BLooper {
 public:
-    RecordingLooper()
-        : BLooper("recorder")
+    explicit RecordingLooper(int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY)
+        : BLooper("recorder", B_NORMAL_PRIORITY, capacity)
     {
+    }
+
+    ~RecordingLooper() override
+    {
+        if (gone != nullptr)
+            *gone = true;
     }
 
     void MessageReceived(BMessage* message) override
@@ -69,6 +77,115 @@ public:
     std::vector<int32> indexes;
     std::atomic<bool> released { false };
     std::unique_ptr<BMessage> kept;
+    std::atomic<bool>* gone = nullptr;
+};
+
+// On 'SEND', sends 'ASK?' to target and waits for the answer, holding the target's lock
+// meanwhile when told to; records what the send returned.
+class SendingLooper : public BLooper {
+public:
+    SendingLooper(BLooper* target, bool lockTarget)
+        : BLooper("sender")
+        , fTarget(target)
+        , fLockTarget(lockTarget)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != 'SEND') {
+            BLooper::MessageReceived(message);
+            return;
+        }
+        if (fLockTarget)
+            fTarget->Lock();
+        BMessage question('ASK?');
+        BMessage reply;
+        // Bounded, so that a send that is never answered fails the test instead of hanging it.
+        status = BMessenger(fTarget).SendMessage(&question, &reply, 3000000, 3000000);
+        if (fLockTarget)
+            fTarget->Unlock();
+        sent = true;
+    }
+
+    std::atomic<status_t> status { B_OK };
+    std::atomic<bool> sent { false };
+
+private:
+    BLooper* fTarget;
+    bool fLockTarget;
+};
+
+// Counts its pulses.
+class PulseView : public BView {
+public:
+    PulseView()
+        : BView(BRect(0, 0, 10, 10), "pulse", B_FOLLOW_NONE, B_PULSE_NEEDED)
+    {
+    }
+    void Pulse() override { pulses++; }
+    std::atomic<int> pulses { 0 };
+};
+
+// The application of the tests: counts its pulses and 'FLOD' messages, forwards these to a
+// window, and quits on 'DONE'.
+class TestApplication : public BApplication {
+public:
+    TestApplication()
+        : BApplication("application/x-vnd.kit-looper-test")
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        switch (message->what) {
+        case 'FLOD':
+            if (forwardTo != nullptr)
+                forwardTo->PostMessage(message);
+            break;
+        case 'DONE':
+            Quit();
+            break;
+        default:
+            BApplication::MessageReceived(message);
+            break;
+        }
+    }
+
+    void Pulse() override { pulses++; }
+
+    std::atomic<int> pulses { 0 };
+    BLooper* forwardTo = nullptr;
+};
+
+// A window whose QuitRequested waits in a nested loop, as one that asks "save changes?"
+// does, the first time it is asked.
+class AskingWindow : public BWindow {
+public:
+    struct Probe {
+        std::atomic<int> asked { 0 };
+        std::atomic<bool> answered { false };
+        std::atomic<int> deleted { 0 };
+    };
+
+    explicit AskingWindow(Probe* probe)
+        : BWindow(BRect(10, 10, 110, 60), "asking", B_TITLED_WINDOW, 0)
+        , fProbe(probe)
+    {
+    }
+    ~AskingWindow() override { fProbe->deleted++; }
+
+    bool QuitRequested() override
+    {
+        // The probe lives outside, so that this stays sound even if the window were gone.
+        Probe* probe = fProbe;
+        if (probe->asked++ == 0)
+            kit_wait_while([probe] { return !probe->answered.load(); });
+        return true;
+    }
+
+private:
+    Probe* fProbe;
 };
 
 // Polls condition for up to five seconds.
@@ -88,7 +205,7 @@ class LooperTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { fApp = new BApplication("application/x-vnd.kit-looper-test"); }
+    void initTestCase() { fApp = new TestApplication; }
     void cleanupTestCase() { delete fApp; }
 
     void deliversInPostingOrderFromManyThreads()
@@ -98,15 +215,19 @@ private Q_SLOTS:
         constexpr int kThreads = 4;
         constexpr int kPerThread = 200;
         std::vector<std::thread> threads;
+        std::atomic<int> finished { 0 };
         for (int thread = 0; thread < kThreads; thread++) {
-            threads.emplace_back([looper, thread] {
+            threads.emplace_back([looper, thread, &finished] {
                 for (int index = 0; index < kPerThread; index++) {
                     BMessage message('T000' + static_cast<uint32>(thread));
                     message.AddInt32("index", index);
                     looper->PostMessage(&message);
                 }
+                finished++;
             });
         }
+        // More than the queue holds: the posters wait for room while the GUI thread drains.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), kThreads, kTimeout);
         for (auto& thread : threads)
             thread.join();
         QTRY_COMPARE_WITH_TIMEOUT(looper->Count(), size_t(kThreads * kPerThread), kTimeout);
@@ -315,6 +436,259 @@ private Q_SLOTS:
         looper->Quit();
     }
 
+    void workersWaitForRoomAndTheGuiThreadNever()
+    {
+        constexpr int kCapacity = 10;
+        auto* looper = new RecordingLooper(kCapacity);
+        looper->Run();
+        std::atomic<int> posted { 0 };
+        std::thread worker([&] {
+            for (int index = 0; index < 3 * kCapacity; index++) {
+                looper->PostMessage('SLNT');
+                posted++;
+            }
+        });
+        // The GUI thread handles nothing meanwhile: the worker stops at the capacity.
+        snooze(100000);
+        int heldAt = posted.load();
+        // Posts from the GUI thread itself never wait, even past the capacity.
+        for (int index = 0; index < 2 * kCapacity; index++)
+            QCOMPARE(looper->PostMessage('SLNT'), B_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(posted.load(), 3 * kCapacity, kTimeout);
+        worker.join();
+        QCOMPARE(heldAt, kCapacity);
+        QTRY_COMPARE_WITH_TIMEOUT(looper->Count(), size_t(5 * kCapacity), kTimeout);
+        looper->Quit();
+    }
+
+    void sendingToAFullQueueHonoursTheTimeOut_data()
+    {
+        QTest::addColumn<bigtime_t>("timeout");
+        QTest::addColumn<bool>("withReply");
+        QTest::addColumn<status_t>("expected");
+        QTest::newRow("no wait") << bigtime_t(0) << false << status_t(B_WOULD_BLOCK);
+        QTest::newRow("bounded wait") << bigtime_t(20000) << false << status_t(B_TIMED_OUT);
+        QTest::newRow("waiting for a reply") << bigtime_t(20000) << true << status_t(B_TIMED_OUT);
+    }
+
+    void sendingToAFullQueueHonoursTheTimeOut()
+    {
+        QFETCH(bigtime_t, timeout);
+        QFETCH(bool, withReply);
+        QFETCH(status_t, expected);
+        constexpr int kCapacity = 2;
+        auto* looper = new RecordingLooper(kCapacity);
+        looper->Run();
+        status_t status = B_ERROR;
+        // The GUI thread drains nothing until the worker is done.
+        std::thread worker([&] {
+            BMessenger messenger(looper);
+            for (int index = 0; index < kCapacity; index++)
+                messenger.SendMessage('SLNT');
+            BMessage message('SLNT');
+            BMessage reply;
+            status = withReply
+                ? messenger.SendMessage(&message, &reply, timeout)
+                : messenger.SendMessage(&message, static_cast<BHandler*>(nullptr), timeout);
+        });
+        worker.join();
+        QCOMPARE(status, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(looper->Count(), size_t(kCapacity), kTimeout);
+        looper->Quit();
+    }
+
+    void handlerWaitingForAWorkerTakesItsPostsPastCapacity()
+    {
+        // The worker fills the queue and waits for room; the first message parks the looper
+        // in a wait for that very worker, which must then post the rest without room.
+        constexpr int kCapacity = 5;
+        auto* looper = new RecordingLooper(kCapacity);
+        looper->Run();
+        std::atomic<bool> finished { false };
+        std::thread worker([&] {
+            looper->PostMessage('WAIT');
+            for (int index = 0; index < 4 * kCapacity; index++)
+                looper->PostMessage('SLNT');
+            looper->released = true;
+            finished = true;
+        });
+        snooze(50000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), kTimeout);
+        worker.join();
+        QTRY_COMPARE_WITH_TIMEOUT(looper->Count(), size_t(4 * kCapacity + 1), kTimeout);
+        looper->Quit();
+    }
+
+    void quitRequestedWaitingInANestedLoopKeepsItsWindow()
+    {
+        // The application asks the window, whose QuitRequested waits for the user; meanwhile
+        // the window is asked to quit again. It must not go while its QuitRequested waits,
+        // and goes exactly once when the application quits it.
+        AskingWindow::Probe probe;
+        auto* window = new AskingWindow(&probe);
+        window->Show();
+        BMessenger messenger(window);
+        std::atomic<int> deletedMeanwhile { -1 };
+        std::jthread driver([&] {
+            WaitFor([&] { return probe.asked.load() == 1; });
+            messenger.SendMessage(B_QUIT_REQUESTED);
+            snooze(50000);
+            deletedMeanwhile = probe.deleted.load();
+            probe.answered = true;
+        });
+        bool agreed = fApp->QuitRequested();
+        driver.join();
+        QVERIFY(agreed);
+        QCOMPARE(deletedMeanwhile.load(), 0);
+        QCOMPARE(probe.asked.load(), 1);
+        QCOMPARE(probe.deleted.load(), 1);
+        QVERIFY(!messenger.IsValid());
+    }
+
+    void quitGivesBackEveryLevelOfTheLock_data()
+    {
+        QTest::addColumn<bool>("parked");
+        QTest::addColumn<bool>("fromGui");
+        QTest::addColumn<bool>("throughMessenger");
+        QTest::newRow("worker, parked looper") << true << false << false;
+        QTest::newRow("GUI thread, parked looper") << true << true << false;
+        QTest::newRow("worker, locked through a messenger") << false << false << true;
+    }
+
+    void quitGivesBackEveryLevelOfTheLock()
+    {
+        QFETCH(bool, parked);
+        QFETCH(bool, fromGui);
+        QFETCH(bool, throughMessenger);
+        auto* looper = new RecordingLooper;
+        std::atomic<bool> gone { false };
+        looper->gone = &gone;
+        looper->Run();
+        std::atomic<int> levelsKept { -1 };
+        std::atomic<bool> goneWhileParked { false };
+        std::atomic<bool> done { false };
+        std::jthread driver([&] {
+            if (parked) {
+                looper->PostMessage('WAIT');
+                WaitFor([&] { return looper->Count() == 1; });
+            }
+            auto lockAndQuit = [&] {
+                int32 before = be_app->CountLocks();
+                if (throughMessenger)
+                    BMessenger(looper).LockTarget();
+                else
+                    looper->Lock();
+                looper->Quit();
+                levelsKept = be_app->CountLocks() - before;
+                // Lets a level kept by mistake go, so that a failure does not freeze the rest.
+                for (int32 level = levelsKept; level > 0; level--)
+                    be_app->Unlock();
+            };
+            if (fromGui)
+                kit_run_on_gui_thread(lockAndQuit);
+            else
+                lockAndQuit();
+            if (parked) {
+                // A parked looper goes only once its waiting handler returns.
+                goneWhileParked = gone.load();
+                looper->released = true;
+            }
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load() && gone.load(), kTimeout);
+        driver.join();
+        QCOMPARE(levelsKept.load(), 0);
+        QVERIFY(!goneWhileParked.load());
+        // Nothing holds the kit lock any more: a worker locks at once.
+        status_t locked = B_ERROR;
+        std::thread locker([&] {
+            locked = be_app->LockWithTimeout(1000000);
+            if (locked == B_OK)
+                be_app->Unlock();
+        });
+        locker.join();
+        QCOMPARE(locked, B_OK);
+    }
+
+    void syncSendThatCanNeverBeAnsweredFailsAtOnce_data()
+    {
+        QTest::addColumn<bool>("lockTarget");
+        // The target waits in a nested loop lower on the GUI thread's stack.
+        QTest::newRow("target parked below") << false;
+        // The sender holds the target's lock while it would wait.
+        QTest::newRow("target locked by the sender") << true;
+    }
+
+    void syncSendThatCanNeverBeAnsweredFailsAtOnce()
+    {
+        QFETCH(bool, lockTarget);
+        auto* target = new RecordingLooper;
+        auto* sender = new SendingLooper(target, lockTarget);
+        target->Run();
+        sender->Run();
+        std::jthread driver([&] {
+            if (!lockTarget) {
+                target->PostMessage('WAIT');
+                WaitFor([&] { return target->Count() == 1; });
+            }
+            sender->PostMessage('SEND');
+            WaitFor([&] { return sender->sent.load(); });
+            target->released = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sender->sent.load(), 2 * kTimeout);
+        driver.join();
+        QCOMPARE(sender->status.load(), B_WOULD_BLOCK);
+        // The target has not received the question, and answers it later all the same.
+        QTRY_COMPARE_WITH_TIMEOUT(target->Count(), size_t(lockTarget ? 0 : 1), kTimeout);
+        BMessage question('ASK?');
+        question.AddInt32("value", 1);
+        BMessage reply;
+        QCOMPARE(BMessenger(target).SendMessage(&question, &reply), B_OK);
+        QCOMPARE(reply.what, uint32('ANS!'));
+        sender->Lock();
+        sender->Quit();
+        target->Lock();
+        target->Quit();
+    }
+
+    void pulsesKeepComingDuringAFlood()
+    {
+        // A worker floods the application, which forwards each message to a shown window;
+        // both keep getting their pulses while the queues are never empty.
+        constexpr int kPulses = 3;
+        constexpr int kMostMessages = 50000;
+        auto* window = new BWindow(BRect(10, 10, 110, 60), "pulsing", B_TITLED_WINDOW, 0);
+        auto* view = new PulseView;
+        window->AddChild(view);
+        window->SetPulseRate(5000);
+        window->Show();
+        fApp->forwardTo = window;
+        fApp->pulses = 0;
+        fApp->SetPulseRate(5000);
+        std::atomic<int> posted { 0 };
+        std::thread worker([&] {
+            BMessage record('FLOD');
+            record.AddString("name", "Server");
+            record.AddInt16("users", 12);
+            while (posted < kMostMessages
+                && (fApp->pulses.load() < kPulses || view->pulses.load() < kPulses)) {
+                be_app->PostMessage(&record);
+                posted++;
+            }
+            be_app->PostMessage('DONE');
+        });
+        int viewPulsesBefore = view->pulses.load();
+        fApp->Run();
+        worker.join();
+        fApp->SetPulseRate(0);
+        fApp->forwardTo = nullptr;
+        QVERIFY2(posted.load() < kMostMessages, "pulses stopped during the flood");
+        QVERIFY(fApp->pulses.load() >= kPulses);
+        QVERIFY(view->pulses.load() - viewPulsesBefore > 0);
+        window->Lock();
+        window->Quit();
+    }
+
     void applicationQuitEndsRun()
     {
         QTimer::singleShot(0, [] { be_app->PostMessage(B_QUIT_REQUESTED); });
@@ -322,7 +696,7 @@ private Q_SLOTS:
     }
 
 private:
-    BApplication* fApp = nullptr;
+    TestApplication* fApp = nullptr;
 };
 
 QTEST_MAIN(LooperTest)

@@ -1,0 +1,104 @@
+// The application's life seen from its workers: work they hand to the GUI thread after Run
+// has returned, and posts that race with the application going away. Each test builds and
+// deletes its own application, which owns the Qt application object.
+
+#include <Application.h>
+#include <KitWait.h>
+#include <Looper.h>
+#include <Messenger.h>
+#include <OS.h>
+
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kSignature = "application/x-vnd.kit-application-life-test";
+
+// Polls condition for up to five seconds.
+template <typename Condition> bool WaitFor(Condition condition)
+{
+    for (int tries = 0; tries < 1000; tries++) {
+        if (condition())
+            return true;
+        snooze(5000);
+    }
+    return condition();
+}
+
+} // namespace
+
+class ApplicationLifeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workerNeedingTheGuiThreadAfterRunReturns()
+    {
+        auto* application = new BApplication(kSignature);
+        struct Shared {
+            std::atomic<bool> runEnded { false };
+            std::atomic<bool> ran { false };
+            std::atomic<bool> finished { false };
+        };
+        auto shared = std::make_shared<Shared>();
+        std::thread worker([shared] {
+            WaitFor([&] { return shared->runEnded.load(); });
+            kit_run_on_gui_thread([shared] { shared->ran = true; });
+            shared->finished = true;
+        });
+        QTimer::singleShot(0, [] { be_app->PostMessage(B_QUIT_REQUESTED); });
+        application->Run();
+        shared->runEnded = true;
+        // The worker asks for the GUI thread, which no longer serves anything.
+        snooze(20000);
+        delete application;
+        // A worker left waiting fails the test instead of hanging it.
+        bool finished = WaitFor([&] { return shared->finished.load(); });
+        if (finished)
+            worker.join();
+        else
+            worker.detach();
+        QVERIFY(finished);
+        QVERIFY(shared->ran.load());
+    }
+
+    void workersPostingWhileTheApplicationGoes()
+    {
+        // Workers post to the application and hand work to the GUI thread while it goes;
+        // a second and third application each get the queues working again.
+        for (int round = 0; round < 3; round++) {
+            auto* application = new BApplication(kSignature);
+            application->BLooper::Run();
+            BMessenger messenger(application);
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            auto handled = std::make_shared<std::atomic<int>>(0);
+            std::vector<std::thread> workers;
+            for (int index = 0; index < 3; index++) {
+                workers.emplace_back([messenger, stop, handled, index] {
+                    while (!stop->load()) {
+                        if (index == 0)
+                            kit_run_on_gui_thread([handled] { (*handled)++; });
+                        else
+                            messenger.SendMessage('PING');
+                    }
+                });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(handled->load() > 10, 5000);
+            delete application;
+            snooze(10000);
+            *stop = true;
+            // Nothing of theirs waits for the application any more.
+            for (auto& worker : workers)
+                worker.join();
+            QCOMPARE(messenger.SendMessage('PING'), B_BAD_PORT_ID);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(ApplicationLifeTest)
+#include "ApplicationLifeTest.moc"
