@@ -489,7 +489,9 @@ void WindowPrivate::StartPulse()
         kit_run_on_gui_thread([this] { StartPulse(); });
         return;
     }
-    if (window->PulseRate() <= 0 || !shown) {
+    // Pulses follow the window's thread, not its visibility: a window that was shown and
+    // hidden again keeps pulsing.
+    if (window->PulseRate() <= 0 || !running) {
         if (pulseTimer != nullptr)
             pulseTimer->stop();
         return;
@@ -497,11 +499,11 @@ void WindowPrivate::StartPulse()
     if (pulseTimer == nullptr) {
         pulseTimer = new QTimer;
         QObject::connect(pulseTimer, &QTimer::timeout, [this] {
-            // One pulse at a time: a window that is busy does not pile them up.
+            // One pulse at a time: a window that is busy does not pile them up. A pulse
+            // the queue refused is tried again at the next tick.
             if (pulsePending)
                 return;
-            pulsePending = true;
-            window->PostMessage(B_PULSE, window);
+            pulsePending = window->PostMessage(B_PULSE, window) == B_OK;
         });
     }
     int interval = static_cast<int>(std::max<bigtime_t>(1, window->PulseRate() / 1000));
@@ -820,6 +822,7 @@ void BWindow::Quit()
     }
     if (fPrivate->widget != nullptr)
         fPrivate->widget->hide();
+    fPrivate->running = false;
     if (fPrivate->pulseTimer != nullptr)
         fPrivate->pulseTimer->stop();
     BLooper::Quit();
@@ -881,6 +884,9 @@ void BWindow::Show()
     }
     if (!fRunning)
         Run();
+    fPrivate->running = true;
+    if (fPrivate->HasPulseViews())
+        fPrivate->StartPulse();
     if (--fPrivate->hideLevel != 0)
         return;
     fPrivate->shown = true;
@@ -893,8 +899,6 @@ void BWindow::Show()
         fPrivate->widget->raise();
         fPrivate->widget->activateWindow();
     }
-    if (fPrivate->HasPulseViews())
-        fPrivate->StartPulse();
 }
 
 void BWindow::Hide()
@@ -907,8 +911,6 @@ void BWindow::Hide()
         return;
     fPrivate->shown = false;
     fPrivate->widget->hide();
-    if (fPrivate->pulseTimer != nullptr)
-        fPrivate->pulseTimer->stop();
 }
 
 bool BWindow::IsHidden() const

@@ -69,6 +69,8 @@ struct WindowPrivate {
     QRegion dirty;
     bool pulsePending = false;
     bool shown = false;
+    // Set once Show has started the window's thread; pulses run from then until Quit.
+    bool running = false;
     int32 hideLevel = 1;
     int32 updatesDisabled = 0;
     // The view that asked for all pointer events until the buttons are released.

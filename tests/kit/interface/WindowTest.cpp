@@ -157,6 +157,43 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    void pulseReachesViewsThatAskLater_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("flag set after attaching") << "flags";
+        QTest::newRow("view added after Show") << "added";
+        // A window that was shown and hidden at once still runs, and pulses.
+        QTest::newRow("window hidden after Show") << "hidden";
+    }
+
+    void pulseReachesViewsThatAskLater()
+    {
+        QFETCH(QString, how);
+        auto* window = new BWindow(BRect(0, 0, 99, 99), "late pulse", B_TITLED_WINDOW, 0);
+        auto* view = new ProbeView(BRect(0, 0, 9, 9), "late", B_FOLLOW_NONE, 0);
+        window->SetPulseRate(10000);
+        if (how == QLatin1String("flags"))
+            window->AddChild(view);
+        if (how == QLatin1String("hidden")) {
+            view->SetFlags(B_PULSE_NEEDED);
+            window->AddChild(view);
+        }
+        window->Show();
+        window->Lock();
+        if (how == QLatin1String("hidden"))
+            window->Hide();
+        if (how == QLatin1String("flags"))
+            view->SetFlags(view->Flags() | B_PULSE_NEEDED);
+        if (how == QLatin1String("added")) {
+            view->SetFlags(B_PULSE_NEEDED);
+            window->AddChild(view);
+        }
+        window->Unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(view->pulses >= 2, kTimeout);
+        window->Lock();
+        window->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
