@@ -213,15 +213,25 @@ void KitWindowWidget::paintEvent(QPaintEvent* event)
     painter.drawImage(event->rect(), windowPrivate->backing, event->rect());
 }
 
-void KitWindowWidget::resizeEvent(QResizeEvent* event)
+void KitWindowWidget::resizeEvent(QResizeEvent*)
 {
     if (fWindow == nullptr)
         return;
+    // The size limits (and the fixed size of a window that is not resizable) are only
+    // hints to the window manager; without one, or with one that ignores them, a user's
+    // resize arrives as it is. The window takes back the nearest size it allows. The
+    // widget's size is the one to go by: the event's may lag behind it.
+    QSize current = size();
+    QSize allowed = current.expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (allowed != current) {
+        resize(allowed);
+        return;
+    }
     fWindow->Private()->EnsureBacking();
     BMessage message(B_WINDOW_RESIZED);
     message.AddInt64("when", system_time());
-    message.AddInt32("width", event->size().width() - 1);
-    message.AddInt32("height", event->size().height() - 1);
+    message.AddInt32("width", current.width() - 1);
+    message.AddInt32("height", current.height() - 1);
     fWindow->PostMessage(&message, fWindow);
 }
 

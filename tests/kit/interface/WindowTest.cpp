@@ -194,6 +194,53 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    void resizeFromOutsideKeepsTheLimits_data()
+    {
+        QTest::addColumn<uint32>("flags");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("kept");
+        // Limits 100 to 200 wide and 50 to 150 high, in the kit's widths: 101 to 201 pixels.
+        QTest::newRow("past the maximum") << uint32(0) << QSize(400, 300) << QSize(201, 151);
+        QTest::newRow("below the minimum") << uint32(0) << QSize(20, 20) << QSize(101, 51);
+        QTest::newRow("within") << uint32(0) << QSize(180, 60) << QSize(180, 60);
+        // The frame is 150 by 100 pixels.
+        QTest::newRow("not resizable")
+            << uint32(B_NOT_RESIZABLE) << QSize(180, 120) << QSize(150, 100);
+    }
+
+    void resizeFromOutsideKeepsTheLimits()
+    {
+        QFETCH(uint32, flags);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, kept);
+        auto* window = new BWindow(BRect(50, 50, 199, 149), "limits", B_TITLED_WINDOW, flags);
+        window->SetSizeLimits(100, 200, 50, 150);
+        auto* view = new BView(window->Bounds(), "all", B_FOLLOW_ALL, 0);
+        window->AddChild(view);
+        window->Show();
+        QWidget* widget = window->Private()->widget;
+        QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }, kTimeout));
+        // What a desktop that ignores the size hints does with a user's resize.
+        widget->windowHandle()->resize(asked);
+        QTRY_COMPARE_WITH_TIMEOUT(widget->size(), kept, kTimeout);
+        // The views follow once the window has handled the resize, and no other size
+        // comes after.
+        BRect bounds(0, 0, kept.width() - 1, kept.height() - 1);
+        auto viewBounds = [window, view] {
+            window->Lock();
+            BRect result = view->Bounds();
+            window->Unlock();
+            return result;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(viewBounds(), bounds, kTimeout);
+        QTest::qWait(50);
+        QCOMPARE(widget->size(), kept);
+        window->Lock();
+        QCOMPARE(window->Bounds(), bounds);
+        QCOMPARE(view->Bounds(), bounds);
+        window->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
