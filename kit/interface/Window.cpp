@@ -189,6 +189,29 @@ BRect KitRect(const QRect& rect)
     return BRect(rect.left(), rect.top(), rect.right(), rect.bottom());
 }
 
+void RaiseFloatingWindows(BWindow* front)
+{
+    auto floats = [](window_feel feel) {
+        return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
+            || feel == B_FLOATING_ALL_WINDOW_FEEL;
+    };
+    if (front == nullptr || floats(front->Feel()))
+        return;
+    for (BWindow* window : AllWindows()) {
+        WindowPrivate* windowPrivate = window->Private();
+        if (window == front || windowPrivate == nullptr || windowPrivate->widget == nullptr
+            || !windowPrivate->widget->isVisible())
+            continue;
+        const auto& subset = windowPrivate->subset;
+        bool above = window->Feel() == B_FLOATING_APP_WINDOW_FEEL
+            || window->Feel() == B_FLOATING_ALL_WINDOW_FEEL
+            || (window->Feel() == B_FLOATING_SUBSET_WINDOW_FEEL
+                && std::find(subset.begin(), subset.end(), front) != subset.end());
+        if (above)
+            windowPrivate->widget->raise();
+    }
+}
+
 } // namespace kit_private
 
 // The widget -------------------------------------------------------------------------
@@ -257,6 +280,9 @@ void KitWindowWidget::closeEvent(QCloseEvent* event)
 void KitWindowWidget::changeEvent(QEvent* event)
 {
     if (fWindow != nullptr && event->type() == QEvent::ActivationChange) {
+        // A window manager may have raised the window with its activation.
+        if (isActiveWindow())
+            RaiseFloatingWindows(fWindow);
         BMessage message(B_WINDOW_ACTIVATED);
         message.AddInt64("when", system_time());
         message.AddBool("active", isActiveWindow());
@@ -907,6 +933,7 @@ void BWindow::Show()
     fTopView->Private()->SyncNativeTree();
     if ((fFlags & B_AVOID_FRONT) == 0 && (fFlags & B_AVOID_FOCUS) == 0) {
         fPrivate->widget->raise();
+        RaiseFloatingWindows(this);
         fPrivate->widget->activateWindow();
     }
 }
@@ -948,6 +975,7 @@ void BWindow::Activate(bool active)
         return;
     if (active) {
         fPrivate->widget->raise();
+        RaiseFloatingWindows(this);
         fPrivate->widget->activateWindow();
     }
 }
@@ -1015,8 +1043,18 @@ Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
         result = Qt::Window;
         break;
     }
-    if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_ALL_WINDOW_FEEL)
+    // Only the feel that floats above every program asks the desktop to keep it on top.
+    // The application's and a subset's floating windows are transient windows (for the
+    // application's group, or for the subset's window once they join it), which window
+    // managers keep above those windows only; the kit restacks them itself too, for a
+    // desktop without a window manager.
+    if (feel == B_FLOATING_ALL_WINDOW_FEEL)
         result |= Qt::WindowStaysOnTopHint;
+    if ((feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL)
+        && (result & Qt::WindowType_Mask) == Qt::Window) {
+        result &= ~Qt::WindowFlags(Qt::WindowType_Mask);
+        result |= Qt::Tool;
+    }
     if (look != B_BORDERED_WINDOW_LOOK && look != B_NO_BORDER_WINDOW_LOOK) {
         result |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if ((flags & B_NOT_CLOSABLE) == 0)

@@ -102,6 +102,10 @@ QRect VisibleWindowRect(const BView* view);
 // The deepest visible view at a window point, or null.
 BView* ViewAt(BWindow* window, BPoint windowPoint);
 
+// Raises the shown floating windows that float over front: those of the application and
+// those of subsets that front belongs to. Called whenever front comes to the front.
+void RaiseFloatingWindows(BWindow* front);
+
 // The kit rectangle (inclusive edges) as the pixel rectangle it covers, and back.
 QRect PixelRect(BRect rect);
 BRect KitRect(const QRect& rect);

@@ -241,6 +241,36 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    void floatingFeelsAskTheDesktop_data()
+    {
+        QTest::addColumn<int>("feel");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("transient");
+        // Above the application's (or the subset's) windows only: a transient window, not
+        // one on top of every program.
+        QTest::newRow("floating over the application")
+            << int(B_FLOATING_APP_WINDOW_FEEL) << false << true;
+        QTest::newRow("floating over a subset")
+            << int(B_FLOATING_SUBSET_WINDOW_FEEL) << false << true;
+        QTest::newRow("floating over everything")
+            << int(B_FLOATING_ALL_WINDOW_FEEL) << true << false;
+        QTest::newRow("normal") << int(B_NORMAL_WINDOW_FEEL) << false << false;
+    }
+
+    void floatingFeelsAskTheDesktop()
+    {
+        QFETCH(int, feel);
+        QFETCH(bool, onTop);
+        QFETCH(bool, transient);
+        auto* window
+            = new BWindow(BRect(0, 0, 99, 99), "feel", B_TITLED_WINDOW_LOOK, window_feel(feel), 0);
+        window->Lock();
+        Qt::WindowFlags flags = window->Private()->widget->windowFlags();
+        QCOMPARE(flags.testFlag(Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(flags.testFlag(Qt::Tool), transient);
+        window->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
