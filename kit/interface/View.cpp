@@ -167,6 +167,15 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     }
 
     QImage& target = windowPrivate->backing;
+    // A bitmap's pixels may have changed since the last drawing (SetBits, or Bits()
+    // written directly): the backing store starts from them, and only what this drawing
+    // changes goes back, so pixels it leaves alone keep their exact values.
+    BBitmap* bitmap = windowPrivate->offscreen;
+    QImage before;
+    if (bitmap != nullptr) {
+        kit_bitmap_read(bitmap, target, box);
+        before = target.copy(box);
+    }
     for (const QRect& part : clip) {
         for (int y = part.top(); y <= part.bottom(); y++) {
             auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
@@ -234,7 +243,9 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
             }
         }
     }
-    if (!inPaint && windowPrivate->widget != nullptr)
+    if (bitmap != nullptr)
+        kit_bitmap_write(bitmap, target, before, box);
+    else if (!inPaint && windowPrivate->widget != nullptr)
         windowPrivate->widget->update(box);
 }
 

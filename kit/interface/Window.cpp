@@ -3,6 +3,7 @@
 #include <Window.h>
 
 #include <Application.h>
+#include <Bitmap.h>
 #include <KitWait.h>
 #include <Message.h>
 #include <View.h>
@@ -187,6 +188,26 @@ QRect PixelRect(BRect rect)
 BRect KitRect(const QRect& rect)
 {
     return BRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+}
+
+BWindow* MakeOffscreenWindow(BBitmap* bitmap)
+{
+    BRect bounds = bitmap->Bounds();
+    auto* window = new BWindow(bounds, "offscreen", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+        B_AVOID_FOCUS | B_AVOID_FRONT);
+    {
+        std::lock_guard locker(sWindowsLock);
+        auto& windows = Windows();
+        windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    }
+    WindowPrivate* windowPrivate = window->Private();
+    windowPrivate->offscreen = bitmap;
+    // Its views count as shown, so they draw, though the window never is.
+    windowPrivate->hideLevel = 0;
+    windowPrivate->backing
+        = QImage(bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, QImage::Format_RGB32);
+    windowPrivate->backing.fill(Qt::white);
+    return window;
 }
 
 void RaiseFloatingWindows(BWindow* front)
@@ -426,7 +447,7 @@ WindowPrivate::~WindowPrivate()
 
 void WindowPrivate::EnsureBacking()
 {
-    if (widget == nullptr)
+    if (widget == nullptr || offscreen != nullptr)
         return;
     QSize size = widget->size();
     if (backing.size() == size)
@@ -443,7 +464,8 @@ void WindowPrivate::EnsureBacking()
 
 void WindowPrivate::Invalidate(const QRect& rect)
 {
-    if (rect.isEmpty() || widget == nullptr)
+    // Views in a bitmap draw when they are told to, never for an update.
+    if (rect.isEmpty() || widget == nullptr || offscreen != nullptr)
         return;
     if (OffGuiThread()) {
         kit_run_on_gui_thread([&] { Invalidate(rect); });

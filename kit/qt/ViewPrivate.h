@@ -85,6 +85,13 @@ struct ViewPrivate {
 // transparent colour of 32-bit bitmaps) becoming fully transparent.
 QImage kit_bitmap_to_image(const BBitmap* bitmap);
 
+// The pixels of bitmap inside box into image, an opaque image of the bitmap's size.
+void kit_bitmap_read(const BBitmap* bitmap, QImage& image, const QRect& box);
+// The pixels of image inside box that differ from before (a copy of that box taken
+// before drawing) into bitmap, converted to its colour space. Pixels drawn into a bitmap
+// are opaque.
+void kit_bitmap_write(BBitmap* bitmap, const QImage& image, const QImage& before, const QRect& box);
+
 // The Qt font for a kit font, sized in pixels.
 class QFont;
 QFont kit_qfont(const BFont& font);
