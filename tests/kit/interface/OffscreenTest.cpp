@@ -106,6 +106,19 @@ void DrawScene(BView* view, const BBitmap* picture)
     view->SetDrawingMode(B_OP_INVERT);
     view->FillRect(BRect(30, 28, 36, 34));
     view->SetDrawingMode(B_OP_COPY);
+    view->SetLowColor(250, 250, 120);
+    view->FillRect(BRect(24, 14, 36, 18), B_MIXED_COLORS);
+    view->SetDrawingMode(B_OP_OVER);
+    view->StrokeLine(BPoint(2, 38), BPoint(36, 38),
+        pattern { { 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0 } });
+    view->SetDrawingMode(B_OP_COPY);
+    view->SetLineMode(B_ROUND_CAP, B_ROUND_JOIN);
+    view->SetPenSize(4);
+    view->StrokeLine(BPoint(8, 18), BPoint(14, 18));
+    BPoint corner[] = { BPoint(20, 24), BPoint(26, 30), BPoint(32, 24) };
+    view->StrokePolygon(corner, 3, false);
+    view->SetPenSize(1);
+    view->SetLineMode(B_BUTT_CAP, B_MITER_JOIN);
 }
 
 // The bitmap's pixels as an opaque image.
@@ -263,6 +276,91 @@ private Q_SLOTS:
         direct->Window()->Quit();
         delete picture;
         delete source;
+    }
+
+    void patternsPickHighOrLowPixels_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        // A set bit is the high colour (H), a clear one the low colour (L) or, in modes that
+        // draw only the high colour, the white that was there (W). The first two rows of
+        // the first four pixels.
+        QTest::newRow("mixed colours, copy")
+            << QByteArray("\xaa\x55\xaa\x55\xaa\x55\xaa\x55", 8) << int(B_OP_COPY) << "HLHL LHLH";
+        QTest::newRow("mixed colours, over")
+            << QByteArray("\xaa\x55\xaa\x55\xaa\x55\xaa\x55", 8) << int(B_OP_OVER) << "HWHW WHWH";
+        QTest::newRow("solid low, copy") << QByteArray(8, '\0') << int(B_OP_COPY) << "LLLL LLLL";
+        QTest::newRow("solid low, over") << QByteArray(8, '\0') << int(B_OP_OVER) << "WWWW WWWW";
+        QTest::newRow("stripes, copy")
+            << QByteArray("\xff\x00\xff\x00\xff\x00\xff\x00", 8) << int(B_OP_COPY) << "HHHH LLLL";
+    }
+
+    void patternsPickHighOrLowPixels()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        pattern fill;
+        std::memcpy(fill.data, rows.constData(), 8);
+        BBitmap bitmap(BRect(0, 0, 7, 7), B_RGB32, true);
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetHighColor(255, 0, 0);
+        view->SetLowColor(0, 255, 0);
+        view->SetDrawingMode(drawing_mode(mode));
+        view->FillRect(bitmap.Bounds(), fill);
+        bitmap.Unlock();
+
+        QImage pixels = BitmapPixels(&bitmap);
+        QString shown;
+        for (int y = 0; y < 2; y++) {
+            if (y > 0)
+                shown += QLatin1Char(' ');
+            for (int x = 0; x < 4; x++) {
+                QColor pixel = pixels.pixelColor(x, y);
+                shown += pixel == QColor(255, 0, 0)  ? QLatin1Char('H')
+                    : pixel == QColor(0, 255, 0)     ? QLatin1Char('L')
+                    : pixel == QColor(255, 255, 255) ? QLatin1Char('W')
+                                                     : QLatin1Char('?');
+            }
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    void thickLinesEndAsTheCapModeSays_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<bool>("pastTheEnd");
+        QTest::addColumn<bool>("pastTheCorner");
+        QTest::newRow("butt") << int(B_BUTT_CAP) << false << false;
+        QTest::newRow("square") << int(B_SQUARE_CAP) << true << true;
+        QTest::newRow("round") << int(B_ROUND_CAP) << true << false;
+    }
+
+    void thickLinesEndAsTheCapModeSays()
+    {
+        QFETCH(int, cap);
+        QFETCH(bool, pastTheEnd);
+        QFETCH(bool, pastTheCorner);
+        BBitmap bitmap(BRect(0, 0, 39, 19), B_RGB32, true);
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetHighColor(0, 0, 0);
+        view->SetLineMode(cap_mode(cap), B_MITER_JOIN);
+        view->SetPenSize(8);
+        view->StrokeLine(BPoint(10, 10), BPoint(30, 10));
+        bitmap.Unlock();
+
+        QImage pixels = BitmapPixels(&bitmap);
+        // The pen is 8 wide: 4 on each side of the line, and as far past each end for the
+        // square and round caps; a round cap leaves the corners of that square out.
+        QCOMPARE(pixels.pixelColor(20, 10), QColor(0, 0, 0));
+        QCOMPARE(pixels.pixelColor(33, 10) == QColor(0, 0, 0), pastTheEnd);
+        QCOMPARE(pixels.pixelColor(7, 10) == QColor(0, 0, 0), pastTheEnd);
+        QCOMPARE(pixels.pixelColor(33, 13) == QColor(0, 0, 0), pastTheCorner);
     }
 
 private:
