@@ -109,6 +109,8 @@ void WritePixel(uint8* pixel, color_space space, rgb_color color)
 
 } // namespace
 
+void (*BBitmap::sReleaseViews)(BWindow* window) = nullptr;
+
 BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool needsContiguous)
 {
     fFlags = B_BITMAP_CLEAR_TO_WHITE;
@@ -189,6 +191,10 @@ BBitmap::BBitmap(BMessage* archive)
 
 BBitmap::~BBitmap()
 {
+    // The views go first: they may still draw into the pixels while they detach.
+    if (fWindow != nullptr && sReleaseViews != nullptr)
+        sReleaseViews(fWindow);
+    fWindow = nullptr;
     delete[] fBits;
 }
 

@@ -7,6 +7,8 @@
 #include <SupportDefs.h>
 
 class BMessage;
+class BView;
+class BWindow;
 
 // Creation flags, as stored in an archive's "_bmflags".
 enum {
@@ -25,6 +27,11 @@ enum {
 // in pixels is Bounds().IntegerWidth() + 1. Pixel layouts: B_CMAP8 one index into the
 // system colour map per pixel (255 transparent); B_RGB32 and B_RGBA32 four bytes per
 // pixel in the order blue, green, red, alpha (alpha unused for B_RGB32).
+//
+// A bitmap made to accept views keeps a window of its own that is never shown: views
+// added to the bitmap belong to that window (Window() is not null, their attachment hooks
+// run) and draw into the bitmap's pixels. Lock the bitmap around drawing; the pixels are
+// in Bits() once a view's Sync returns. The bitmap owns the views added to it.
 class BBitmap : public BArchivable {
 public:
     // The pixels start white (B_BITMAP_CLEAR_TO_WHITE); InitCheck() reports whether the
@@ -70,10 +77,30 @@ public:
     // colour space the kit does not know.
     static int32 BytesPerRowFor(color_space space, int32 width);
 
+    // The views of a bitmap that accepts them; the calls do nothing (AddChild deletes
+    // nothing and keeps nothing) on one that does not.
+    void AddChild(BView* view);
+    bool RemoveChild(BView* view);
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* FindView(const char* name) const;
+    BView* FindView(BPoint point) const;
+    // Locks the bitmap's window, as drawing by its views needs. A bitmap without views
+    // has nothing to lock and reports success.
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const;
+
 private:
     status_t Allocate(BRect bounds, color_space space, int32 bytesPerRow);
     void ConvertFrom(const uint8* source, int32 length, int32 offset, color_space space);
 
+    // Deletes the window of the views; set when there first is one.
+    static void (*sReleaseViews)(BWindow* window);
+
+    // The window of the views, made when the first view is added; owned.
+    BWindow* fWindow = nullptr;
+    int32 fEarlyLocks = 0;
     uint8* fBits = nullptr;
     int32 fBitsLength = 0;
     int32 fBytesPerRow = 0;

@@ -134,6 +134,7 @@ void BMenuItem::DrawContent()
     font_height metrics;
     fMenu->GetFontHeight(&metrics);
     fMenu->MovePenBy(0, std::ceil(metrics.ascent));
+    fLabelBaseline = fMenu->PenLocation().y;
     fMenu->DrawString(fLabel.c_str());
 }
 
@@ -184,6 +185,9 @@ void BMenuItem::Draw()
     menu->SetHighColor(text);
     menu->SetLowColor(fill);
     menu->MovePenTo(content);
+    // Where the label's baseline is unless DrawContent says otherwise; the shortcut sits
+    // on it.
+    fLabelBaseline = content.y + std::ceil(metrics.ascent);
     DrawContent();
 
     // What the content hooks may have changed is the menu's to keep: put it back.
@@ -201,8 +205,7 @@ void BMenuItem::Draw()
     std::string shortcut = ShortcutText();
     if (!shortcut.empty() && menu->Layout() != B_ITEMS_IN_ROW) {
         float width = menu->StringWidth(shortcut.c_str());
-        menu->DrawString(
-            shortcut.c_str(), BPoint(right - width, content.y + std::ceil(metrics.ascent)));
+        menu->DrawString(shortcut.c_str(), BPoint(right - width, fLabelBaseline));
     }
 }
 

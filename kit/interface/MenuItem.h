@@ -46,9 +46,9 @@ public:
 protected:
     // The size of the item's content (its label), which the menu adds its margins to.
     virtual void GetContentSize(float* width, float* height);
-    // Draws the content with the menu's drawing state: the label in the high colour, its
-    // baseline at the menu's pen, which the menu has moved to ContentLocation() plus the
-    // font's ascent.
+    // Draws the content with the menu's drawing state, from the menu's pen, which the menu
+    // has moved to ContentLocation(): the label in the high colour, hanging below the pen.
+    // The shortcut is drawn on the label's baseline.
     virtual void DrawContent();
     // Draws the whole item: background, mark, content, shortcut and submenu arrow.
     virtual void Draw();
@@ -75,4 +75,6 @@ private:
     bool fEnabled = true;
     bool fMarked = false;
     bool fSelected = false;
+    // The baseline the label was drawn on, for the shortcut to share; set while drawing.
+    float fLabelBaseline = 0;
 };

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -148,6 +149,17 @@ protected:
         QPlainTextEdit::paintEvent(event);
     }
 
+    void showEvent(QShowEvent* event) override
+    {
+        // Qt scrolls to the caret when the widget first shows; the view scrolls only when
+        // it is told to or the user moves the caret.
+        int left = horizontalScrollBar()->value();
+        int top = verticalScrollBar()->value();
+        QPlainTextEdit::showEvent(event);
+        horizontalScrollBar()->setValue(left);
+        verticalScrollBar()->setValue(top);
+    }
+
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
 
     void insertFromMimeData(const QMimeData*) override { }
@@ -257,8 +269,10 @@ void BTextView::SyncNative()
 
     BRect bounds = Bounds();
     auto margin = [](float value) { return std::max(0, static_cast<int>(std::floor(value))); };
+    // Lines that do not wrap run on past the text rect to the view's edge, as they do on
+    // the platform; wrapped lines break at the text rect's right edge.
     native->SetMargins(margin(fTextRect.left - bounds.left), margin(fTextRect.top - bounds.top),
-        margin(bounds.right - fTextRect.right), 0);
+        fWordWrap ? margin(bounds.right - fTextRect.right) : 0, 0);
     QPlainTextEdit::LineWrapMode wrap
         = fWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
     if (native->lineWrapMode() != wrap)
@@ -497,6 +511,11 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     fRedo.clear();
     fLastWasTyping = false;
     Select(TextLength(), TextLength());
+    // The caret waits at the end, but the text shows from its start.
+    if (KitTextEdit* native = Native()) {
+        native->horizontalScrollBar()->setValue(0);
+        native->verticalScrollBar()->setValue(0);
+    }
 }
 
 void BTextView::SetText(BFile* file, int32 offset, int32 length, const text_run_array* runs)

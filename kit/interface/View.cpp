@@ -59,7 +59,33 @@ QPolygon LinePixels(BPoint a, BPoint b)
     return pixels;
 }
 
-void DrawLine(QPainter& painter, const QColor& color, BPoint a, BPoint b, float penSize)
+Qt::PenCapStyle QtCap(cap_mode cap)
+{
+    switch (cap) {
+    case B_ROUND_CAP:
+        return Qt::RoundCap;
+    case B_SQUARE_CAP:
+        return Qt::SquareCap;
+    default:
+        return Qt::FlatCap;
+    }
+}
+
+Qt::PenJoinStyle QtJoin(join_mode join)
+{
+    switch (join) {
+    case B_ROUND_JOIN:
+        return Qt::RoundJoin;
+    case B_BEVEL_JOIN:
+    case B_BUTT_JOIN:
+        return Qt::BevelJoin;
+    default:
+        return Qt::MiterJoin;
+    }
+}
+
+void DrawLine(QPainter& painter, const QColor& color, BPoint a, BPoint b, float penSize,
+    cap_mode cap = B_BUTT_CAP)
 {
     if (penSize <= 1.0f) {
         painter.setPen(QPen(color, 0));
@@ -67,7 +93,7 @@ void DrawLine(QPainter& painter, const QColor& color, BPoint a, BPoint b, float 
         return;
     }
     QPen pen(color, penSize);
-    pen.setCapStyle(Qt::FlatCap);
+    pen.setCapStyle(QtCap(cap));
     painter.setPen(pen);
     painter.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
 }
@@ -121,10 +147,11 @@ bool ViewPrivate::Record(PictureOperation operation)
     return true;
 }
 
-void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage)
+void ViewPrivate::Render(
+    const std::function<void(QPainter&, const QColor&)>& paint, bool isImage, const pattern& fill)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Render(paint, isImage); });
+        kit_run_on_gui_thread([&] { Render(paint, isImage, fill); });
         return;
     }
     BWindow* window = view->Window();
@@ -150,6 +177,14 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     if (mode == B_OP_ALPHA)
         alpha = sourceAlpha == B_CONSTANT_ALPHA ? high.alpha : source.alpha;
 
+    // A pattern picks the high or the low colour pixel by pixel, aligned with the drawing
+    // coordinates. Its pixels get their alpha one by one, so shapes are painted opaque.
+    bool solid = isImage || fill == B_SOLID_HIGH;
+    BPoint drawingOrigin = view->Origin();
+    QPoint patternOrigin = ViewToWindowOffset(view)
+        + QPoint(static_cast<int>(std::floor(drawingOrigin.x + 0.5f)),
+            static_cast<int>(std::floor(drawingOrigin.y + 0.5f)));
+
     QRect box = clip.boundingRect();
     QImage layer(box.size(), QImage::Format_ARGB32);
     layer.fill(Qt::transparent);
@@ -163,10 +198,19 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
         painter.translate(origin.x, origin.y);
         if (isImage && mode == B_OP_ALPHA && sourceAlpha == B_CONSTANT_ALPHA)
             painter.setOpacity(high.alpha / 255.0);
-        paint(painter, ToQColor(source, isImage ? 255 : alpha));
+        paint(painter, ToQColor(source, isImage || !solid ? 255 : alpha));
     }
 
     QImage& target = windowPrivate->backing;
+    // A bitmap's pixels may have changed since the last drawing (SetBits, or Bits()
+    // written directly): the backing store starts from them, and only what this drawing
+    // changes goes back, so pixels it leaves alone keep their exact values.
+    BBitmap* bitmap = windowPrivate->offscreen;
+    QImage before;
+    if (bitmap != nullptr) {
+        kit_bitmap_read(bitmap, target, box);
+        before = target.copy(box);
+    }
     for (const QRect& part : clip) {
         for (int y = part.top(); y <= part.bottom(); y++) {
             auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
@@ -181,8 +225,37 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
                 // edges painted onto a transparent layer come back darker than the colour
                 // asked for, which would leave a dark fringe (and a ghost of text drawn in
                 // the background colour to hide it).
-                if (!isImage)
+                if (!solid) {
+                    int column = x - patternOrigin.x();
+                    int line = y - patternOrigin.y();
+                    bool set = (fill.data[line & 7] & (0x80 >> (column & 7))) != 0;
+                    rgb_color chosen = set ? high : low;
+                    switch (mode) {
+                    case B_OP_OVER:
+                    case B_OP_ERASE:
+                    case B_OP_INVERT:
+                    case B_OP_SELECT:
+                        // These draw the pattern's high pixels only, and leave the rest.
+                        if (!set)
+                            continue;
+                        chosen = source;
+                        break;
+                    case B_OP_ALPHA:
+                        weight = (weight
+                                         * (sourceAlpha == B_CONSTANT_ALPHA ? high.alpha
+                                                                            : chosen.alpha)
+                                     + 127)
+                            / 255;
+                        if (weight == 0)
+                            continue;
+                        break;
+                    default:
+                        break;
+                    }
+                    drawn = qRgba(chosen.red, chosen.green, chosen.blue, weight);
+                } else if (!isImage) {
                     drawn = qRgba(source.red, source.green, source.blue, weight);
+                }
                 QRgb& pixel = row[x];
                 switch (mode) {
                 case B_OP_BLEND:
@@ -234,7 +307,9 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
             }
         }
     }
-    if (!inPaint && windowPrivate->widget != nullptr)
+    if (bitmap != nullptr)
+        kit_bitmap_write(bitmap, target, before, box);
+    else if (!inPaint && windowPrivate->widget != nullptr)
         windowPrivate->widget->update(box);
 }
 
@@ -978,6 +1053,8 @@ void BView::MovePenBy(float x, float y)
 
 void BView::SetLineMode(cap_mode lineCap, join_mode lineJoin, float miterLimit)
 {
+    fPrivate->Record([lineCap, lineJoin, miterLimit](
+                         BView* view) { view->SetLineMode(lineCap, lineJoin, miterLimit); });
     fCapMode = lineCap;
     fJoinMode = lineJoin;
     fMiterLimit = miterLimit;
@@ -996,7 +1073,7 @@ void BView::SetOrigin(float x, float y)
 void BView::PushState()
 {
     fPrivate->states.push_back({ fHighColor, fLowColor, fDrawingMode, fSourceAlpha, fAlphaFunction,
-        fPenSize, fPenLocation, fOrigin, fFont });
+        fPenSize, fPenLocation, fOrigin, fFont, fCapMode, fJoinMode, fMiterLimit });
 }
 
 void BView::PopState()
@@ -1014,6 +1091,9 @@ void BView::PopState()
     fPenLocation = state.pen;
     fOrigin = state.origin;
     fFont = state.font;
+    fCapMode = state.cap;
+    fJoinMode = state.join;
+    fMiterLimit = state.miter;
 }
 
 void BView::SetFont(const BFont* font, uint32 mask)
@@ -1069,64 +1149,67 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
     KIT_RECORD(StrokeLine(start, end, p));
     fPenLocation = end;
     float size = fPenSize;
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
-        DrawLine(painter, use, start, end, size);
-    });
+    cap_mode cap = fCapMode;
+    fPrivate->Render([&](QPainter& painter,
+                         const QColor& color) { DrawLine(painter, color, start, end, size, cap); },
+        false, p);
 }
 
 void BView::StrokeRect(BRect rect, pattern p)
 {
     KIT_RECORD(StrokeRect(rect, p));
-    bool low = p == B_SOLID_LOW;
     float size = fPenSize;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
-        QRectF area = FillArea(rect);
-        int pen = std::max(1, Round(size));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(use);
-        // Four bands, so the corners are drawn once (modes such as B_OP_INVERT care).
-        painter.drawRect(QRectF(area.left(), area.top(), area.width(), pen));
-        painter.drawRect(QRectF(area.left(), area.bottom() - pen, area.width(), pen));
-        painter.drawRect(QRectF(area.left(), area.top() + pen, pen, area.height() - 2 * pen));
-        painter.drawRect(
-            QRectF(area.right() - pen, area.top() + pen, pen, area.height() - 2 * pen));
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            const QColor& use = color;
+            QRectF area = FillArea(rect);
+            int pen = std::max(1, Round(size));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(use);
+            // Four bands, so the corners are drawn once (modes such as B_OP_INVERT care).
+            painter.drawRect(QRectF(area.left(), area.top(), area.width(), pen));
+            painter.drawRect(QRectF(area.left(), area.bottom() - pen, area.width(), pen));
+            painter.drawRect(QRectF(area.left(), area.top() + pen, pen, area.height() - 2 * pen));
+            painter.drawRect(
+                QRectF(area.right() - pen, area.top() + pen, pen, area.height() - 2 * pen));
+        },
+        false, p);
 }
 
 void BView::FillRect(BRect rect, pattern p)
 {
     KIT_RECORD(FillRect(rect, p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
-        painter.drawRect(FillArea(rect));
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRect(FillArea(rect));
+        },
+        false, p);
 }
 
 void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
     KIT_RECORD(StrokeRoundRect(rect, xRadius, yRadius, p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        painter.setPen(QPen(low ? ToQColor(fLowColor, color.alpha()) : color, 0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(StrokeArea(rect), xRadius, yRadius);
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            painter.setPen(QPen(color, 0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(StrokeArea(rect), xRadius, yRadius);
+        },
+        false, p);
 }
 
 void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
     KIT_RECORD(FillRoundRect(rect, xRadius, yRadius, p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
-        painter.drawRoundedRect(FillArea(rect), xRadius, yRadius);
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(FillArea(rect), xRadius, yRadius);
+        },
+        false, p);
 }
 
 void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
@@ -1161,12 +1244,13 @@ void BView::StrokeArc(
 void BView::StrokeArc(BRect rect, float startAngle, float arcAngle, pattern p)
 {
     KIT_RECORD(StrokeArc(rect, startAngle, arcAngle, p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        painter.setPen(QPen(low ? ToQColor(fLowColor, color.alpha()) : color, 0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(StrokeArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            painter.setPen(QPen(color, 0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(StrokeArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
+        },
+        false, p);
 }
 
 void BView::FillArc(
@@ -1179,15 +1263,16 @@ void BView::FillArc(
 void BView::FillArc(BRect rect, float startAngle, float arcAngle, pattern p)
 {
     KIT_RECORD(FillArc(rect, startAngle, arcAngle, p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(low ? ToQColor(fLowColor, color.alpha()) : color);
-        if (arcAngle >= 360 || arcAngle <= -360)
-            painter.drawEllipse(FillArea(rect));
-        else
-            painter.drawPie(FillArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            if (arcAngle >= 360 || arcAngle <= -360)
+                painter.drawEllipse(FillArea(rect));
+            else
+                painter.drawPie(FillArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
+        },
+        false, p);
 }
 
 void BView::StrokeTriangle(BPoint p1, BPoint p2, BPoint p3, pattern p)
@@ -1208,15 +1293,35 @@ void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, patter
         return;
     std::vector<BPoint> copy(points, points + count);
     KIT_RECORD(StrokePolygon(copy.data(), static_cast<int32>(copy.size()), closed, p));
-    bool low = p == B_SOLID_LOW;
     float size = fPenSize;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
-        for (size_t index = 0; index + 1 < copy.size(); index++)
-            DrawLine(painter, use, copy[index], copy[index + 1], size);
-        if (closed && copy.size() > 2)
-            DrawLine(painter, use, copy.back(), copy.front(), size);
-    });
+    cap_mode cap = fCapMode;
+    join_mode join = fJoinMode;
+    float miter = fMiterLimit;
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            if (size <= 1.0f) {
+                for (size_t index = 0; index + 1 < copy.size(); index++)
+                    DrawLine(painter, color, copy[index], copy[index + 1], size);
+                if (closed && copy.size() > 2)
+                    DrawLine(painter, color, copy.back(), copy.front(), size);
+                return;
+            }
+            // A thick outline is one path, so its corners take the join mode.
+            QPainterPath path;
+            path.moveTo(copy[0].x + 0.5, copy[0].y + 0.5);
+            for (size_t index = 1; index < copy.size(); index++)
+                path.lineTo(copy[index].x + 0.5, copy[index].y + 0.5);
+            if (closed && copy.size() > 2)
+                path.closeSubpath();
+            QPen pen(color, size);
+            pen.setCapStyle(QtCap(cap));
+            pen.setJoinStyle(QtJoin(join));
+            pen.setMiterLimit(miter);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+        },
+        false, p);
 }
 
 void BView::FillPolygon(const BPoint* points, int32 count, pattern p)
@@ -1225,19 +1330,20 @@ void BView::FillPolygon(const BPoint* points, int32 count, pattern p)
         return;
     std::vector<BPoint> copy(points, points + count);
     KIT_RECORD(FillPolygon(copy.data(), static_cast<int32>(copy.size()), p));
-    bool low = p == B_SOLID_LOW;
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
-        QColor use = low ? ToQColor(fLowColor, color.alpha()) : color;
-        QPolygonF polygon;
-        for (const BPoint& point : copy)
-            polygon << QPointF(point.x + 0.5, point.y + 0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(use);
-        painter.drawPolygon(polygon);
-        // The platform's fills include their edge pixels.
-        for (size_t index = 0; index < copy.size(); index++)
-            DrawLine(painter, use, copy[index], copy[(index + 1) % copy.size()], 1);
-    });
+    fPrivate->Render(
+        [&](QPainter& painter, const QColor& color) {
+            const QColor& use = color;
+            QPolygonF polygon;
+            for (const BPoint& point : copy)
+                polygon << QPointF(point.x + 0.5, point.y + 0.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(use);
+            painter.drawPolygon(polygon);
+            // The platform's fills include their edge pixels.
+            for (size_t index = 0; index < copy.size(); index++)
+                DrawLine(painter, use, copy[index], copy[(index + 1) % copy.size()], 1);
+        },
+        false, p);
 }
 
 void BView::BeginLineArray(int32 count)
@@ -1394,7 +1500,9 @@ void BView::AppendToPicture(BPicture* picture)
     BFont font(fFont);
     picture->Data()->operations.push_back(
         [high = fHighColor, low = fLowColor, mode = fDrawingMode, source = fSourceAlpha,
-            function = fAlphaFunction, size = fPenSize, font](BView* view) {
+            function = fAlphaFunction, size = fPenSize, font, cap = fCapMode, join = fJoinMode,
+            miter = fMiterLimit](BView* view) {
+            view->SetLineMode(cap, join, miter);
             view->SetHighColor(high);
             view->SetLowColor(low);
             view->SetDrawingMode(mode);

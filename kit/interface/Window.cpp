@@ -3,6 +3,7 @@
 #include <Window.h>
 
 #include <Application.h>
+#include <Bitmap.h>
 #include <KitWait.h>
 #include <Message.h>
 #include <View.h>
@@ -189,6 +190,49 @@ BRect KitRect(const QRect& rect)
     return BRect(rect.left(), rect.top(), rect.right(), rect.bottom());
 }
 
+BWindow* MakeOffscreenWindow(BBitmap* bitmap)
+{
+    BRect bounds = bitmap->Bounds();
+    auto* window = new BWindow(bounds, "offscreen", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+        B_AVOID_FOCUS | B_AVOID_FRONT);
+    {
+        std::lock_guard locker(sWindowsLock);
+        auto& windows = Windows();
+        windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    }
+    WindowPrivate* windowPrivate = window->Private();
+    windowPrivate->offscreen = bitmap;
+    // Its views count as shown, so they draw, though the window never is.
+    windowPrivate->hideLevel = 0;
+    windowPrivate->backing
+        = QImage(bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, QImage::Format_RGB32);
+    windowPrivate->backing.fill(Qt::white);
+    return window;
+}
+
+void RaiseFloatingWindows(BWindow* front)
+{
+    auto floats = [](window_feel feel) {
+        return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
+            || feel == B_FLOATING_ALL_WINDOW_FEEL;
+    };
+    if (front == nullptr || floats(front->Feel()))
+        return;
+    for (BWindow* window : AllWindows()) {
+        WindowPrivate* windowPrivate = window->Private();
+        if (window == front || windowPrivate == nullptr || windowPrivate->widget == nullptr
+            || !windowPrivate->widget->isVisible())
+            continue;
+        const auto& subset = windowPrivate->subset;
+        bool above = window->Feel() == B_FLOATING_APP_WINDOW_FEEL
+            || window->Feel() == B_FLOATING_ALL_WINDOW_FEEL
+            || (window->Feel() == B_FLOATING_SUBSET_WINDOW_FEEL
+                && std::find(subset.begin(), subset.end(), front) != subset.end());
+        if (above)
+            windowPrivate->widget->raise();
+    }
+}
+
 } // namespace kit_private
 
 // The widget -------------------------------------------------------------------------
@@ -213,15 +257,25 @@ void KitWindowWidget::paintEvent(QPaintEvent* event)
     painter.drawImage(event->rect(), windowPrivate->backing, event->rect());
 }
 
-void KitWindowWidget::resizeEvent(QResizeEvent* event)
+void KitWindowWidget::resizeEvent(QResizeEvent*)
 {
     if (fWindow == nullptr)
         return;
+    // The size limits (and the fixed size of a window that is not resizable) are only
+    // hints to the window manager; without one, or with one that ignores them, a user's
+    // resize arrives as it is. The window takes back the nearest size it allows. The
+    // widget's size is the one to go by: the event's may lag behind it.
+    QSize current = size();
+    QSize allowed = current.expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (allowed != current) {
+        resize(allowed);
+        return;
+    }
     fWindow->Private()->EnsureBacking();
     BMessage message(B_WINDOW_RESIZED);
     message.AddInt64("when", system_time());
-    message.AddInt32("width", event->size().width() - 1);
-    message.AddInt32("height", event->size().height() - 1);
+    message.AddInt32("width", current.width() - 1);
+    message.AddInt32("height", current.height() - 1);
     fWindow->PostMessage(&message, fWindow);
 }
 
@@ -247,6 +301,9 @@ void KitWindowWidget::closeEvent(QCloseEvent* event)
 void KitWindowWidget::changeEvent(QEvent* event)
 {
     if (fWindow != nullptr && event->type() == QEvent::ActivationChange) {
+        // A window manager may have raised the window with its activation.
+        if (isActiveWindow())
+            RaiseFloatingWindows(fWindow);
         BMessage message(B_WINDOW_ACTIVATED);
         message.AddInt64("when", system_time());
         message.AddBool("active", isActiveWindow());
@@ -390,7 +447,7 @@ WindowPrivate::~WindowPrivate()
 
 void WindowPrivate::EnsureBacking()
 {
-    if (widget == nullptr)
+    if (widget == nullptr || offscreen != nullptr)
         return;
     QSize size = widget->size();
     if (backing.size() == size)
@@ -407,7 +464,8 @@ void WindowPrivate::EnsureBacking()
 
 void WindowPrivate::Invalidate(const QRect& rect)
 {
-    if (rect.isEmpty() || widget == nullptr)
+    // Views in a bitmap draw when they are told to, never for an update.
+    if (rect.isEmpty() || widget == nullptr || offscreen != nullptr)
         return;
     if (OffGuiThread()) {
         kit_run_on_gui_thread([&] { Invalidate(rect); });
@@ -489,7 +547,9 @@ void WindowPrivate::StartPulse()
         kit_run_on_gui_thread([this] { StartPulse(); });
         return;
     }
-    if (window->PulseRate() <= 0 || !shown) {
+    // Pulses follow the window's thread, not its visibility: a window that was shown and
+    // hidden again keeps pulsing.
+    if (window->PulseRate() <= 0 || !running) {
         if (pulseTimer != nullptr)
             pulseTimer->stop();
         return;
@@ -497,11 +557,11 @@ void WindowPrivate::StartPulse()
     if (pulseTimer == nullptr) {
         pulseTimer = new QTimer;
         QObject::connect(pulseTimer, &QTimer::timeout, [this] {
-            // One pulse at a time: a window that is busy does not pile them up.
+            // One pulse at a time: a window that is busy does not pile them up. A pulse
+            // the queue refused is tried again at the next tick.
             if (pulsePending)
                 return;
-            pulsePending = true;
-            window->PostMessage(B_PULSE, window);
+            pulsePending = window->PostMessage(B_PULSE, window) == B_OK;
         });
     }
     int interval = static_cast<int>(std::max<bigtime_t>(1, window->PulseRate() / 1000));
@@ -820,6 +880,7 @@ void BWindow::Quit()
     }
     if (fPrivate->widget != nullptr)
         fPrivate->widget->hide();
+    fPrivate->running = false;
     if (fPrivate->pulseTimer != nullptr)
         fPrivate->pulseTimer->stop();
     BLooper::Quit();
@@ -881,6 +942,9 @@ void BWindow::Show()
     }
     if (!fRunning)
         Run();
+    fPrivate->running = true;
+    if (fPrivate->HasPulseViews())
+        fPrivate->StartPulse();
     if (--fPrivate->hideLevel != 0)
         return;
     fPrivate->shown = true;
@@ -891,10 +955,9 @@ void BWindow::Show()
     fTopView->Private()->SyncNativeTree();
     if ((fFlags & B_AVOID_FRONT) == 0 && (fFlags & B_AVOID_FOCUS) == 0) {
         fPrivate->widget->raise();
+        RaiseFloatingWindows(this);
         fPrivate->widget->activateWindow();
     }
-    if (fPrivate->HasPulseViews())
-        fPrivate->StartPulse();
 }
 
 void BWindow::Hide()
@@ -907,8 +970,6 @@ void BWindow::Hide()
         return;
     fPrivate->shown = false;
     fPrivate->widget->hide();
-    if (fPrivate->pulseTimer != nullptr)
-        fPrivate->pulseTimer->stop();
 }
 
 bool BWindow::IsHidden() const
@@ -936,6 +997,7 @@ void BWindow::Activate(bool active)
         return;
     if (active) {
         fPrivate->widget->raise();
+        RaiseFloatingWindows(this);
         fPrivate->widget->activateWindow();
     }
 }
@@ -1003,8 +1065,18 @@ Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
         result = Qt::Window;
         break;
     }
-    if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_ALL_WINDOW_FEEL)
+    // Only the feel that floats above every program asks the desktop to keep it on top.
+    // The application's and a subset's floating windows are transient windows (for the
+    // application's group, or for the subset's window once they join it), which window
+    // managers keep above those windows only; the kit restacks them itself too, for a
+    // desktop without a window manager.
+    if (feel == B_FLOATING_ALL_WINDOW_FEEL)
         result |= Qt::WindowStaysOnTopHint;
+    if ((feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL)
+        && (result & Qt::WindowType_Mask) == Qt::Window) {
+        result &= ~Qt::WindowFlags(Qt::WindowType_Mask);
+        result |= Qt::Tool;
+    }
     if (look != B_BORDERED_WINDOW_LOOK && look != B_NO_BORDER_WINDOW_LOOK) {
         result |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if ((flags & B_NOT_CLOSABLE) == 0)

@@ -1,9 +1,106 @@
-// Conversion of kit bitmaps to Qt images for drawing.
+// Conversion between kit bitmaps and Qt images: for drawing bitmaps, and for drawing into
+// the bitmaps that views draw into.
 
 #include "ViewPrivate.h"
 
 #include <Bitmap.h>
 #include <SystemPalette.h>
+
+namespace {
+
+// One pixel of a bitmap row as an ARGB value; transparent pixels have alpha 0.
+QRgb ReadPixel(const uint8* row, int x, color_space space, const rgb_color* palette)
+{
+    switch (space) {
+    case B_CMAP8: {
+        uint8 index = row[x];
+        rgb_color color = palette[index];
+        return qRgba(
+            color.red, color.green, color.blue, index == B_TRANSPARENT_MAGIC_CMAP8 ? 0 : 255);
+    }
+    case B_RGB32:
+    case B_RGBA32: {
+        const uint8* pixel = row + x * 4;
+        uint8 alpha = space == B_RGBA32 ? pixel[3] : 255;
+        if (pixel[0] == B_TRANSPARENT_32_BIT.blue && pixel[1] == B_TRANSPARENT_32_BIT.green
+            && pixel[2] == B_TRANSPARENT_32_BIT.red && (space == B_RGB32 || pixel[3] == 0))
+            alpha = 0;
+        return qRgba(pixel[2], pixel[1], pixel[0], alpha);
+    }
+    case B_RGB32_BIG:
+    case B_RGBA32_BIG: {
+        const uint8* pixel = row + x * 4;
+        uint8 alpha = space == B_RGBA32_BIG ? pixel[0] : 255;
+        return qRgba(pixel[1], pixel[2], pixel[3], alpha);
+    }
+    case B_RGB24: {
+        const uint8* pixel = row + x * 3;
+        return qRgb(pixel[2], pixel[1], pixel[0]);
+    }
+    case B_GRAY8:
+        return qRgb(row[x], row[x], row[x]);
+    case B_GRAY1: {
+        bool set = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+        return set ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    default:
+        return qRgba(0, 0, 0, 0);
+    }
+}
+
+// Writes an opaque colour into one pixel of a bitmap row; colour spaces the kit does not
+// draw into are left alone.
+void WritePixel(uint8* row, int x, color_space space, QRgb color)
+{
+    const uint8 red = static_cast<uint8>(qRed(color));
+    const uint8 green = static_cast<uint8>(qGreen(color));
+    const uint8 blue = static_cast<uint8>(qBlue(color));
+    switch (space) {
+    case B_CMAP8:
+        row[x] = kit_index_for_color(rgb_color { red, green, blue, 255 });
+        break;
+    case B_RGB32:
+    case B_RGBA32: {
+        uint8* pixel = row + x * 4;
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+        pixel[3] = 255;
+        break;
+    }
+    case B_RGB32_BIG:
+    case B_RGBA32_BIG: {
+        uint8* pixel = row + x * 4;
+        pixel[0] = 255;
+        pixel[1] = red;
+        pixel[2] = green;
+        pixel[3] = blue;
+        break;
+    }
+    case B_RGB24: {
+        uint8* pixel = row + x * 3;
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+        break;
+    }
+    case B_GRAY8:
+        row[x] = static_cast<uint8>(qGray(color));
+        break;
+    case B_GRAY1: {
+        uint8 bit = static_cast<uint8>(0x80 >> (x % 8));
+        if (qGray(color) < 128)
+            row[x / 8] |= bit;
+        else
+            row[x / 8] &= static_cast<uint8>(~bit);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
 
 QImage kit_bitmap_to_image(const BBitmap* bitmap)
 {
@@ -20,50 +117,42 @@ QImage kit_bitmap_to_image(const BBitmap* bitmap)
     for (int y = 0; y < height; y++) {
         const uint8* row = bits + static_cast<ptrdiff_t>(y) * rowBytes;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; x++) {
-            switch (space) {
-            case B_CMAP8: {
-                uint8 index = row[x];
-                rgb_color color = palette[index];
-                out[x] = qRgba(color.red, color.green, color.blue,
-                    index == B_TRANSPARENT_MAGIC_CMAP8 ? 0 : 255);
-                break;
-            }
-            case B_RGB32:
-            case B_RGBA32: {
-                const uint8* pixel = row + x * 4;
-                uint8 alpha = space == B_RGBA32 ? pixel[3] : 255;
-                if (pixel[0] == B_TRANSPARENT_32_BIT.blue && pixel[1] == B_TRANSPARENT_32_BIT.green
-                    && pixel[2] == B_TRANSPARENT_32_BIT.red && (space == B_RGB32 || pixel[3] == 0))
-                    alpha = 0;
-                out[x] = qRgba(pixel[2], pixel[1], pixel[0], alpha);
-                break;
-            }
-            case B_RGB32_BIG:
-            case B_RGBA32_BIG: {
-                const uint8* pixel = row + x * 4;
-                uint8 alpha = space == B_RGBA32_BIG ? pixel[0] : 255;
-                out[x] = qRgba(pixel[1], pixel[2], pixel[3], alpha);
-                break;
-            }
-            case B_RGB24: {
-                const uint8* pixel = row + x * 3;
-                out[x] = qRgb(pixel[2], pixel[1], pixel[0]);
-                break;
-            }
-            case B_GRAY8:
-                out[x] = qRgb(row[x], row[x], row[x]);
-                break;
-            case B_GRAY1: {
-                bool set = (row[x / 8] & (0x80 >> (x % 8))) != 0;
-                out[x] = set ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-                break;
-            }
-            default:
-                out[x] = qRgba(0, 0, 0, 0);
-                break;
-            }
-        }
+        for (int x = 0; x < width; x++)
+            out[x] = ReadPixel(row, x, space, palette);
     }
     return image;
+}
+
+void kit_bitmap_read(const BBitmap* bitmap, QImage& image, const QRect& box)
+{
+    if (bitmap == nullptr || bitmap->Bits() == nullptr)
+        return;
+    QRect area = box & image.rect();
+    const auto* bits = static_cast<const uint8*>(bitmap->Bits());
+    const rgb_color* palette = kit_system_palette();
+    color_space space = bitmap->ColorSpace();
+    for (int y = area.top(); y <= area.bottom(); y++) {
+        const uint8* row = bits + static_cast<ptrdiff_t>(y) * bitmap->BytesPerRow();
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); x++)
+            out[x] = ReadPixel(row, x, space, palette) | 0xff000000u;
+    }
+}
+
+void kit_bitmap_write(BBitmap* bitmap, const QImage& image, const QImage& before, const QRect& box)
+{
+    if (bitmap == nullptr || bitmap->Bits() == nullptr)
+        return;
+    QRect area = box & image.rect();
+    auto* bits = static_cast<uint8*>(bitmap->Bits());
+    color_space space = bitmap->ColorSpace();
+    for (int y = area.top(); y <= area.bottom(); y++) {
+        uint8* row = bits + static_cast<ptrdiff_t>(y) * bitmap->BytesPerRow();
+        const auto* drawn = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y - box.top()));
+        for (int x = area.left(); x <= area.right(); x++) {
+            if (drawn[x] != old[x - box.left()])
+                WritePixel(row, x, space, drawn[x]);
+        }
+    }
 }

@@ -39,6 +39,9 @@ struct ViewState {
     BPoint pen;
     BPoint origin;
     BFont font;
+    cap_mode cap;
+    join_mode join;
+    float miter;
 };
 
 struct ViewPrivate {
@@ -50,7 +53,11 @@ struct ViewPrivate {
     // Draws one operation with the view's state and drawing mode. paint draws the source in
     // view coordinates with the colour given; isImage tells bitmaps from shapes (the modes
     // treat their transparent pixels differently).
-    void Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage = false);
+    // Shapes take their colour pixel by pixel from fill: the high colour where it is set,
+    // the low colour where it is clear (modes that draw only the high colour leave those
+    // pixels alone).
+    void Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage = false,
+        const pattern& fill = B_SOLID_HIGH);
     // Draws an image (already converted from a bitmap) scaled from source to destination.
     void RenderImage(const QImage& image, BRect source, BRect destination);
     // Records operation while a picture is being recorded; returns false otherwise.
@@ -84,6 +91,13 @@ struct ViewPrivate {
 // Converts a bitmap to an image: B_CMAP8 through the system palette, index 255 (and the
 // transparent colour of 32-bit bitmaps) becoming fully transparent.
 QImage kit_bitmap_to_image(const BBitmap* bitmap);
+
+// The pixels of bitmap inside box into image, an opaque image of the bitmap's size.
+void kit_bitmap_read(const BBitmap* bitmap, QImage& image, const QRect& box);
+// The pixels of image inside box that differ from before (a copy of that box taken
+// before drawing) into bitmap, converted to its colour space. Pixels drawn into a bitmap
+// are opaque.
+void kit_bitmap_write(BBitmap* bitmap, const QImage& image, const QImage& before, const QRect& box);
 
 // The Qt font for a kit font, sized in pixels.
 class QFont;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class BBitmap;
 class BMessage;
 class BPicture;
 class BView;
@@ -69,6 +70,11 @@ struct WindowPrivate {
     QRegion dirty;
     bool pulsePending = false;
     bool shown = false;
+    // Set once Show has started the window's thread; pulses run from then until Quit.
+    bool running = false;
+    // Set for the window a bitmap keeps for its views: never shown, its backing store is
+    // loaded from the bitmap's pixels before each drawing and written back after it.
+    BBitmap* offscreen = nullptr;
     int32 hideLevel = 1;
     int32 updatesDisabled = 0;
     // The view that asked for all pointer events until the buttons are released.
@@ -99,6 +105,14 @@ QRect VisibleWindowRect(const BView* view);
 
 // The deepest visible view at a window point, or null.
 BView* ViewAt(BWindow* window, BPoint windowPoint);
+
+// A window, never shown and not among the application's windows, whose views draw into
+// bitmap's pixels. The bitmap owns it.
+BWindow* MakeOffscreenWindow(BBitmap* bitmap);
+
+// Raises the shown floating windows that float over front: those of the application and
+// those of subsets that front belongs to. Called whenever front comes to the front.
+void RaiseFloatingWindows(BWindow* front);
 
 // The kit rectangle (inclusive edges) as the pixel rectangle it covers, and back.
 QRect PixelRect(BRect rect);

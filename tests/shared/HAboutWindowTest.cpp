@@ -13,6 +13,10 @@
 #include <StringView.h>
 #include <TextView.h>
 
+#include "ViewPrivate.h"
+
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +59,26 @@ Measures Expected(
     return { width, height };
 }
 
+// The first and last columns of image inside area that differ clearly from background.
+std::pair<int, int> InkColumns(const QImage& image, QRect area, QColor background)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); x++) {
+        for (int y = area.top(); y <= area.bottom(); y++) {
+            QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) > 60
+                || std::abs(pixel.green() - background.green()) > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return { first, last };
+}
+
 } // namespace
 
 class HAboutWindowTest : public QObject {
@@ -71,6 +95,8 @@ private Q_SLOTS:
     void linkAddresses_data();
     void linkAddresses();
     void stripeAndIcon();
+    void commentShowsFromItsFirstLetter_data();
+    void commentShowsFromItsFirstLetter();
 
 private:
     BApplication* fApplication = nullptr;
@@ -256,6 +282,67 @@ void HAboutWindowTest::stripeAndIcon()
         }
     }
     QVERIFY(iconShown);
+    window->Lock();
+    window->Quit();
+}
+
+void HAboutWindowTest::commentShowsFromItsFirstLetter_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    // The comment's view is as wide as its text; its text rect is a little narrower, and
+    // the caret that setting the text leaves at the end lies past it.
+    QTest::newRow("one line") << QByteArray("Written by the Quenvale team.");
+    QTest::newRow("widest line last") << QByteArray("A browser.\nWritten by the Quenvale team.");
+}
+
+void HAboutWindowTest::commentShowsFromItsFirstLetter()
+{
+    QFETCH(QByteArray, comment);
+    auto* window = new HAboutWindow("Q", "Dec 16 2026", comment.constData());
+    window->Lock();
+    auto* view = dynamic_cast<BTextView*>(window->FindView("comment"));
+    QVERIFY(view != nullptr);
+    BRect frame = view->ConvertToScreen(view->Bounds());
+    window->ConvertFromScreen(&frame);
+    BRect textRect = view->TextRect();
+    BFont font;
+    view->GetFont(&font);
+    window->Show();
+    window->Unlock();
+    QVERIFY(WaitShown(window));
+
+    // The same lines drawn plainly from the text rect's left edge.
+    QRect area = kit_private::PixelRect(frame) & kit_private::PixelRect(window->Bounds());
+    QColor panel(216, 216, 216);
+    QImage reference(area.size(), QImage::Format_RGB32);
+    reference.fill(panel);
+    {
+        QPainter painter(&reference);
+        painter.setFont(kit_qfont(font));
+        painter.setPen(Qt::black);
+        QFontMetrics metrics(painter.font());
+        int y = int(textRect.top) + metrics.ascent();
+        for (const QByteArray& line : comment.split('\n')) {
+            painter.drawText(QPoint(int(textRect.left), y), QString::fromUtf8(line));
+            y += metrics.height();
+        }
+    }
+    auto expected = InkColumns(reference, reference.rect(), panel);
+    QVERIFY(expected.first >= 0);
+
+    QImage image;
+    std::pair<int, int> shown;
+    // Wait for the comment's text to be painted.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (image = Snapshot(window), shown = InkColumns(image, area, panel), shown.first >= 0), 5000);
+    QVERIFY2(std::abs(shown.first - area.left() - expected.first) <= 1,
+        qPrintable(QStringLiteral("first ink at %1, expected %2")
+                       .arg(shown.first - area.left())
+                       .arg(expected.first)));
+    QVERIFY2(std::abs(shown.second - area.left() - expected.second) <= 1,
+        qPrintable(QStringLiteral("last ink at %1, expected %2")
+                       .arg(shown.second - area.left())
+                       .arg(expected.second)));
     window->Lock();
     window->Quit();
 }

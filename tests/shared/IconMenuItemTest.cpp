@@ -21,8 +21,8 @@ constexpr uint32 kMsgConnect = 'Tcon';
 // Opens up the item's protected hooks and notes where drawing left the menu's pen.
 class ProbeItem : public IconMenuItem {
 public:
-    ProbeItem(const char* label, BBitmap* bitmap)
-        : IconMenuItem(label, new BMessage(kMsgConnect), 0, 0, bitmap)
+    ProbeItem(const char* label, BBitmap* bitmap, char shortcut = 0)
+        : IconMenuItem(label, new BMessage(kMsgConnect), shortcut, 0, bitmap)
     {
     }
 
@@ -108,6 +108,7 @@ private Q_SLOTS:
     void measuresBesideThePicture_data();
     void measuresBesideThePicture();
     void picturesOverOrBlendedIntoTheMenu();
+    void shortcutSitsOnTheLabelsBaseline();
     void deletesItsPicture();
     void addMenuItemBuildsTargetedItems_data();
     void addMenuItemBuildsTargetedItems();
@@ -223,6 +224,47 @@ void IconMenuItemTest::picturesOverOrBlendedIntoTheMenu()
     QColor blended = middle(disabled);
     QVERIFY2(
         blended.red() > blended.green() + 40 && blended.green() > 40, qPrintable(blended.name()));
+
+    window->Lock();
+    window->Quit();
+}
+
+void IconMenuItemTest::shortcutSitsOnTheLabelsBaseline()
+{
+    auto* window = new BWindow(BRect(100, 100, 399, 299), "Menu", B_TITLED_WINDOW, 0);
+    auto* menu = new BMenu("menu");
+    // The label is shorter than the picture, so it is moved down to the picture's middle.
+    auto* item = new ProbeItem("Connect", RedPicture(), 'K');
+    menu->AddItem(item);
+    window->Lock();
+    window->AddChild(menu);
+    menu->ResizeToPreferred();
+    window->Show();
+    window->Unlock();
+    QVERIFY(WaitShown(window));
+    QVERIFY(QTest::qWaitFor([item] { return item->drawn; }, 5000));
+    QVERIFY(item->LabelOffset() > 0);
+
+    // Neither "Connect" nor "Ctrl+K" reaches below the baseline: their lowest inked rows
+    // are the baselines.
+    QImage image = Snapshot(window);
+    BRect frame = menu->ConvertToParent(item->Frame());
+    float labelLeft = menu->ConvertToParent(item->location).x + 20;
+    float labelRight = labelLeft + menu->StringWidth("Connect");
+    auto lowestInk = [&](float left, float right) {
+        int lowest = -1;
+        for (int y = int(frame.top); y <= int(frame.bottom); y++) {
+            for (int x = int(left); x <= int(right); x++) {
+                if (image.pixelColor(x, y).lightness() < 100)
+                    lowest = y;
+            }
+        }
+        return lowest;
+    };
+    int label = lowestInk(labelLeft, labelRight);
+    int shortcut = lowestInk(labelRight + 8, frame.right);
+    QVERIFY(label >= 0 && shortcut >= 0);
+    QCOMPARE(shortcut, label);
 
     window->Lock();
     window->Quit();

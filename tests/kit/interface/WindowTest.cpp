@@ -157,6 +157,120 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    void pulseReachesViewsThatAskLater_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("flag set after attaching") << "flags";
+        QTest::newRow("view added after Show") << "added";
+        // A window that was shown and hidden at once still runs, and pulses.
+        QTest::newRow("window hidden after Show") << "hidden";
+    }
+
+    void pulseReachesViewsThatAskLater()
+    {
+        QFETCH(QString, how);
+        auto* window = new BWindow(BRect(0, 0, 99, 99), "late pulse", B_TITLED_WINDOW, 0);
+        auto* view = new ProbeView(BRect(0, 0, 9, 9), "late", B_FOLLOW_NONE, 0);
+        window->SetPulseRate(10000);
+        if (how == QLatin1String("flags"))
+            window->AddChild(view);
+        if (how == QLatin1String("hidden")) {
+            view->SetFlags(B_PULSE_NEEDED);
+            window->AddChild(view);
+        }
+        window->Show();
+        window->Lock();
+        if (how == QLatin1String("hidden"))
+            window->Hide();
+        if (how == QLatin1String("flags"))
+            view->SetFlags(view->Flags() | B_PULSE_NEEDED);
+        if (how == QLatin1String("added")) {
+            view->SetFlags(B_PULSE_NEEDED);
+            window->AddChild(view);
+        }
+        window->Unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(view->pulses >= 2, kTimeout);
+        window->Lock();
+        window->Quit();
+    }
+
+    void resizeFromOutsideKeepsTheLimits_data()
+    {
+        QTest::addColumn<uint32>("flags");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("kept");
+        // Limits 100 to 200 wide and 50 to 150 high, in the kit's widths: 101 to 201 pixels.
+        QTest::newRow("past the maximum") << uint32(0) << QSize(400, 300) << QSize(201, 151);
+        QTest::newRow("below the minimum") << uint32(0) << QSize(20, 20) << QSize(101, 51);
+        QTest::newRow("within") << uint32(0) << QSize(180, 60) << QSize(180, 60);
+        // The frame is 150 by 100 pixels.
+        QTest::newRow("not resizable")
+            << uint32(B_NOT_RESIZABLE) << QSize(180, 120) << QSize(150, 100);
+    }
+
+    void resizeFromOutsideKeepsTheLimits()
+    {
+        QFETCH(uint32, flags);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, kept);
+        auto* window = new BWindow(BRect(50, 50, 199, 149), "limits", B_TITLED_WINDOW, flags);
+        window->SetSizeLimits(100, 200, 50, 150);
+        auto* view = new BView(window->Bounds(), "all", B_FOLLOW_ALL, 0);
+        window->AddChild(view);
+        window->Show();
+        QWidget* widget = window->Private()->widget;
+        QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }, kTimeout));
+        // What a desktop that ignores the size hints does with a user's resize.
+        widget->windowHandle()->resize(asked);
+        QTRY_COMPARE_WITH_TIMEOUT(widget->size(), kept, kTimeout);
+        // The views follow once the window has handled the resize, and no other size
+        // comes after.
+        BRect bounds(0, 0, kept.width() - 1, kept.height() - 1);
+        auto viewBounds = [window, view] {
+            window->Lock();
+            BRect result = view->Bounds();
+            window->Unlock();
+            return result;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(viewBounds(), bounds, kTimeout);
+        QTest::qWait(50);
+        QCOMPARE(widget->size(), kept);
+        window->Lock();
+        QCOMPARE(window->Bounds(), bounds);
+        QCOMPARE(view->Bounds(), bounds);
+        window->Quit();
+    }
+
+    void floatingFeelsAskTheDesktop_data()
+    {
+        QTest::addColumn<int>("feel");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("transient");
+        // Above the application's (or the subset's) windows only: a transient window, not
+        // one on top of every program.
+        QTest::newRow("floating over the application")
+            << int(B_FLOATING_APP_WINDOW_FEEL) << false << true;
+        QTest::newRow("floating over a subset")
+            << int(B_FLOATING_SUBSET_WINDOW_FEEL) << false << true;
+        QTest::newRow("floating over everything")
+            << int(B_FLOATING_ALL_WINDOW_FEEL) << true << false;
+        QTest::newRow("normal") << int(B_NORMAL_WINDOW_FEEL) << false << false;
+    }
+
+    void floatingFeelsAskTheDesktop()
+    {
+        QFETCH(int, feel);
+        QFETCH(bool, onTop);
+        QFETCH(bool, transient);
+        auto* window
+            = new BWindow(BRect(0, 0, 99, 99), "feel", B_TITLED_WINDOW_LOOK, window_feel(feel), 0);
+        window->Lock();
+        Qt::WindowFlags flags = window->Private()->widget->windowFlags();
+        QCOMPARE(flags.testFlag(Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(flags.testFlag(Qt::Tool), transient);
+        window->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
