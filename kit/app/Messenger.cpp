@@ -8,6 +8,7 @@
 #include <Looper.h>
 #include <Message.h>
 
+#include "LocalServices.h"
 #include "LooperPrivate.h"
 
 #include <cstring>
@@ -55,8 +56,14 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 {
     status_t status = B_BAD_VALUE;
-    // FIXME: reaching other programs needs the registrar; only this program is found.
-    if (be_app != nullptr && signature != nullptr && strcasecmp(signature, be_app->Signature()) == 0
+    // A service the kit provides inside the program answers for its signature first.
+    if (BLooper* service = FindLocalService(signature);
+        service != nullptr && (team < 0 || team == static_cast<team_id>(getpid()))) {
+        fLooperToken = service->Queue()->token;
+        fHandlerToken = B_PREFERRED_TOKEN;
+        status = B_OK;
+    } else if (be_app != nullptr && signature != nullptr
+        && strcasecmp(signature, be_app->Signature()) == 0
         && (team < 0 || team == static_cast<team_id>(getpid()))) {
         fLooperToken = be_app->Queue()->token;
         fHandlerToken = B_PREFERRED_TOKEN;
