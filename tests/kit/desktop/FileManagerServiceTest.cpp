@@ -4,11 +4,8 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Entry.h>
-#include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
-
-#include "FileManagerService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,7 +72,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         fApp = new BApplication("application/x-vnd.kit-file-manager-test");
-        fService = kit_private::CreateFileManagerService();
+        // Every kit program finds the service under the file manager's signature.
+        QVERIFY(Messenger().IsValid());
         fTrash = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Trash"));
     }
 
@@ -240,17 +238,10 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), QByteArray("stays"));
     }
 
-    void cleanupTestCase()
-    {
-        fService->Lock();
-        fService->Quit();
-    }
-
 private:
-    BMessenger Messenger() const { return BMessenger(nullptr, fService); }
+    static BMessenger Messenger() { return BMessenger("application/x-vnd.Be-TRAK"); }
 
     BApplication* fApp = nullptr;
-    BLooper* fService = nullptr;
     QString fTrash;
 };
 
