@@ -63,16 +63,19 @@ namespace {
         return added;
     }
 
+    GObjectPtr<GDesktopAppInfo> OpenDesktopFile(const char* path)
+    {
+        const size_t length = path != nullptr ? strlen(path) : 0;
+        const size_t suffix = sizeof(kDesktopSuffix) - 1;
+        if (length <= suffix || strcmp(path + length - suffix, kDesktopSuffix) != 0)
+            return nullptr;
+        return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new_from_filename(path));
+    }
+
     GObjectPtr<GDesktopAppInfo> OpenDesktopFile(const entry_ref* app)
     {
         BPath path(app);
-        if (path.InitCheck() != B_OK)
-            return nullptr;
-        const size_t length = strlen(path.Path());
-        const size_t suffix = sizeof(kDesktopSuffix) - 1;
-        if (length <= suffix || strcmp(path.Path() + length - suffix, kDesktopSuffix) != 0)
-            return nullptr;
-        return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new_from_filename(path.Path()));
+        return path.InitCheck() == B_OK ? OpenDesktopFile(path.Path()) : nullptr;
     }
 
 } // namespace
@@ -170,6 +173,11 @@ bool IsDesktopApp(const entry_ref* app)
     return app != nullptr && OpenDesktopFile(app) != nullptr;
 }
 
+bool IsDesktopAppFile(const char* path)
+{
+    return OpenDesktopFile(path) != nullptr;
+}
+
 status_t LaunchDesktopApp(const entry_ref* app, const BMessage* message)
 {
     if (app == nullptr)
@@ -206,7 +214,7 @@ std::vector<std::string> DesktopAppIcons(const char* path)
     std::vector<std::string> icons;
     if (path == nullptr)
         return icons;
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path));
+    GObjectPtr<GDesktopAppInfo> info = OpenDesktopFile(path);
     if (info == nullptr)
         return icons;
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));

@@ -30,8 +30,9 @@ status_t GetDesktopAppsForType(const char* type, BMessage* apps);
 // The .desktop file of the application with that signature.
 status_t FindDesktopApp(const char* signature, entry_ref* app);
 
-// True when app is a desktop application's .desktop file.
+// True when app (or the file at path) is a desktop application's .desktop file.
 bool IsDesktopApp(const entry_ref* app);
+bool IsDesktopAppFile(const char* path);
 
 // Starts the desktop application app with the files in message's "refs" (message may be
 // null). B_LAUNCH_FAILED when the desktop cannot start it.
