@@ -19,9 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +231,33 @@ private Q_SLOTS:
             kTimeout);
         panel.SetRefFilter(nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(listed().size(), 4, kTimeout);
+    }
+
+    void workersMayDriveThePanel()
+    {
+        // A panel made, shown and asked about on another thread lives on the GUI thread.
+        std::unique_ptr<BFilePanel> panel;
+        std::atomic<bool> shown { false };
+        std::thread worker([&] {
+            panel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, &fFolderRef);
+            panel->SetTarget(BMessenger(nullptr, fTarget));
+            panel->Show();
+            shown = panel->IsShowing();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.load(), kTimeout);
+        worker.join();
+        QVERIFY(ShownDialog() != nullptr);
+        const size_t before = fTarget->Count();
+        Choose(ShownDialog(), QStringLiteral("Beep.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(fTarget->Count(), before + 1, kTimeout);
+        std::atomic<bool> closed { false };
+        std::thread closer([&] {
+            panel.reset();
+            closed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(closed.load(), kTimeout);
+        closer.join();
+        QVERIFY(ShownDialog() == nullptr);
     }
 
 private:
