@@ -10,6 +10,7 @@
 #include <Window.h>
 
 #include "LooperPrivate.h"
+#include "Registrar.h"
 #include "WindowPrivate.h"
 
 #include <QApplication>
@@ -108,10 +109,16 @@ void BApplication::Init(const char* signature, status_t* error)
     }
     if (error != nullptr)
         *error = fInitStatus;
+    // Other programs find this one through the registrar; a second copy of a program that
+    // launches once hands its start over and ends inside this call.
+    if (be_app == this && fInitStatus == B_OK)
+        RegistrarStart(fSignature.c_str());
 }
 
 BApplication::~BApplication()
 {
+    if (be_app == this)
+        RegistrarStop();
     // Windows still open go with the application, as they would with its team.
     while (CountWindows() > 0) {
         BWindow* window = WindowAt(CountWindows() - 1);
@@ -300,7 +307,7 @@ status_t BApplication::GetAppInfo(app_info* info) const
     info->thread = GuiThread();
     info->team = static_cast<team_id>(getpid());
     info->port = Queue()->token;
-    info->flags = B_SINGLE_LAUNCH;
+    info->flags = DeclaredLaunchFlags();
     strncpy(info->signature, fSignature.c_str(), sizeof(info->signature) - 1);
     info->signature[sizeof(info->signature) - 1] = '\0';
     return get_ref_for_path(path, &info->ref);

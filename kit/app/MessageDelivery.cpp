@@ -10,6 +10,8 @@
 
 #include "LooperPrivate.h"
 
+#include <unistd.h>
+
 using namespace kit_private;
 
 status_t BMessage::SendReply(uint32 command, BHandler* replyTo)
@@ -25,7 +27,7 @@ status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeo
     return SendReply(reply, BMessenger(replyTo), timeout);
 }
 
-status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t)
+status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t timeout)
 {
     if (reply == nullptr)
         return B_BAD_VALUE;
@@ -61,7 +63,11 @@ status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t)
     }
 
     status_t status;
-    if (fReplyPort >= 0) {
+    if (fReplyTeam >= 0 && fReplyTeam != static_cast<team_id>(getpid())) {
+        // The sender is another program, which does not wait: the reply travels to its
+        // return address there.
+        status = ReturnAddress().SendMessage(copy.get(), replyTo, timeout);
+    } else if (fReplyPort >= 0) {
         status = Enqueue(fReplyPort, copy.release(), fReplyTarget, fReplyPreferred);
     } else if (be_app != nullptr) {
         status = Enqueue(be_app_messenger.LooperToken(), copy.release(), B_PREFERRED_TOKEN, true);
@@ -133,6 +139,9 @@ status_t BMessage::SendReply(
 
 BMessenger BMessage::ReturnAddress() const
 {
+    if (fReplyPort >= 0 && fReplyTeam >= 0 && fReplyTeam != static_cast<team_id>(getpid()))
+        return BMessenger::FromRemote(
+            fReplyTeam, fReplyPort, fReplyPreferred ? B_PREFERRED_TOKEN : fReplyTarget);
     if (fReplyPort >= 0)
         return BMessenger::FromTokens(
             fReplyPort, fReplyPreferred ? B_PREFERRED_TOKEN : fReplyTarget);

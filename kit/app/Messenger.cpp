@@ -1,4 +1,5 @@
-// BMessenger: sends messages to a looper by token, and waits for replies.
+// BMessenger: sends messages to a looper by token, and waits for replies; targets in other
+// programs are reached through the registrar.
 
 #include <Messenger.h>
 
@@ -10,6 +11,7 @@
 
 #include "LocalServices.h"
 #include "LooperPrivate.h"
+#include "Registrar.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -68,6 +70,15 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
         fLooperToken = be_app->Queue()->token;
         fHandlerToken = B_PREFERRED_TOKEN;
         status = B_OK;
+    } else if (signature != nullptr) {
+        std::vector<RunningApp> running = FindRunningApps(signature, team);
+        if (!running.empty()) {
+            *this
+                = FromRemote(running.front().team, running.front().looperToken, B_PREFERRED_TOKEN);
+            status = B_OK;
+        } else if (team >= 0 && !FindRunningApps(signature).empty()) {
+            status = B_BAD_TEAM_ID;
+        }
     }
     if (result != nullptr)
         *result = status;
@@ -75,16 +86,22 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 
 bool BMessenger::operator==(const BMessenger& other) const
 {
-    return fLooperToken == other.fLooperToken && fHandlerToken == other.fHandlerToken;
+    return fTeam == other.fTeam && fLooperToken == other.fLooperToken
+        && fHandlerToken == other.fHandlerToken;
 }
 
 bool BMessenger::IsTargetLocal() const
 {
-    return fLooperToken >= 0;
+    return !IsRemote() && fLooperToken >= 0;
 }
 
 BHandler* BMessenger::Target(BLooper** looper) const
 {
+    if (IsRemote()) {
+        if (looper != nullptr)
+            *looper = nullptr;
+        return nullptr;
+    }
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
     BLooper* owner = queue ? queue->looper : nullptr;
     if (looper != nullptr)
@@ -102,6 +119,9 @@ bool BMessenger::LockTarget() const
 
 status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
+    // Another program's looper cannot be locked from here.
+    if (IsRemote())
+        return B_BAD_VALUE;
     if (!FindQueue(fLooperToken))
         return B_BAD_PORT_ID;
     if (!KitLockAcquire(timeout == B_INFINITE_TIMEOUT ? -1 : timeout))
@@ -128,10 +148,37 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
     return SendMessage(message, BMessenger(replyTo), timeout);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t) const
+namespace {
+
+bigtime_t ToLimit(bigtime_t timeout)
+{
+    return timeout == B_INFINITE_TIMEOUT ? -1 : timeout;
+}
+
+// The copy that travels to another program, with replyTo (or, without one, the application)
+// as its return address.
+BMessage RemoteCopy(const BMessage& message, const BMessenger& replyTo)
+{
+    BMessage copy(message);
+    BMessenger address = replyTo.IsValid() ? replyTo : be_app_messenger;
+    if (address.IsValid()) {
+        SetReplyAddress(copy, address.Team(), address.LooperToken(), address.HandlerToken());
+    } else {
+        SetReplyAddress(copy, -1, -1, B_NULL_TOKEN);
+    }
+    return copy;
+}
+
+} // namespace
+
+status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
     if (message == nullptr)
         return B_BAD_VALUE;
+    if (IsRemote()) {
+        return SendRemote(
+            fTeam, fLooperToken, fHandlerToken, RemoteCopy(*message, replyTo), ToLimit(timeout));
+    }
     if (!FindQueue(fLooperToken))
         return B_BAD_PORT_ID;
     auto* copy = new BMessage(*message);
@@ -153,6 +200,11 @@ status_t BMessenger::SendMessage(
 {
     if (message == nullptr || reply == nullptr)
         return B_BAD_VALUE;
+    if (IsRemote()) {
+        return SendRemoteAndWait(fTeam, fLooperToken, fHandlerToken,
+            RemoteCopy(*message, BMessenger()), reply, ToLimit(deliveryTimeout),
+            ToLimit(replyTimeout));
+    }
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
     if (!queue)
         return B_BAD_PORT_ID;
@@ -201,6 +253,8 @@ status_t BMessenger::SendMessage(
 
 bool BMessenger::IsValid() const
 {
+    if (IsRemote())
+        return IsRemoteAlive(fTeam);
     std::shared_ptr<LooperQueue> queue = FindQueue(fLooperToken);
     if (!queue)
         return false;
@@ -211,6 +265,8 @@ bool BMessenger::IsValid() const
 
 team_id BMessenger::Team() const
 {
+    if (IsRemote())
+        return fTeam;
     return IsValid() ? static_cast<team_id>(getpid()) : -1;
 }
 
@@ -219,5 +275,13 @@ BMessenger BMessenger::FromTokens(int32 looperToken, int32 handlerToken)
     BMessenger messenger;
     messenger.fLooperToken = looperToken;
     messenger.fHandlerToken = handlerToken;
+    return messenger;
+}
+
+BMessenger BMessenger::FromRemote(team_id team, int32 looperToken, int32 handlerToken)
+{
+    BMessenger messenger = FromTokens(looperToken, handlerToken);
+    if (team != static_cast<team_id>(getpid()))
+        messenger.fTeam = team;
     return messenger;
 }

@@ -1,6 +1,8 @@
-// BMessenger: an address for messages, a looper and optionally one of its handlers. It
+// BMessenger: an address for messages, a looper and optionally one of its handlers, in this
+// program or in another kit program of the same user (reached through the registrar). It
 // holds numbers, not pointers, so it stays safe to use after its target is gone: sending
-// then fails with B_BAD_PORT_ID (the looper is gone) or B_MISMATCHED_VALUES (the handler is).
+// then fails with B_BAD_PORT_ID (the looper or program is gone) or B_MISMATCHED_VALUES (the
+// handler is).
 #pragma once
 
 #include <AppDefs.h>
@@ -17,8 +19,10 @@ public:
     // handler. result, when given, tells whether the target was valid.
     BMessenger(
         const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
-    // A messenger to a running application by signature. Only this program's own
-    // application can be reached for now; any other signature gives B_BAD_VALUE.
+    // A messenger to a running application by signature: a service the kit runs inside this
+    // program under that signature, this program's own application, or another running kit
+    // program (with a team, that one; else the one that started first). B_BAD_VALUE when
+    // none runs, B_BAD_TEAM_ID when the team runs something else.
     explicit BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
     BMessenger(const BMessenger& other) = default;
     BMessenger& operator=(const BMessenger& other) = default;
@@ -59,8 +63,14 @@ public:
     int32 LooperToken() const { return fLooperToken; }
     int32 HandlerToken() const { return fHandlerToken; }
     static BMessenger FromTokens(int32 looperToken, int32 handlerToken);
+    // Kit-private: a target in another program; a team of this program gives a local one.
+    static BMessenger FromRemote(team_id team, int32 looperToken, int32 handlerToken);
 
 private:
+    bool IsRemote() const { return fTeam >= 0; }
+
+    // The team of a target in another program; -1 for one in this program.
+    team_id fTeam = -1;
     int32 fLooperToken = -1;
     // B_PREFERRED_TOKEN: the looper's preferred handler.
     int32 fHandlerToken = -2;

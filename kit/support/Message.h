@@ -16,6 +16,10 @@ class BRect;
 class BString;
 struct entry_ref;
 
+namespace kit_private {
+struct MessageAccess;
+}
+
 // Kinds of scripting specifier; application-defined kinds start after B_SPECIFIERS_END.
 enum {
     B_NO_SPECIFIER = 0,
@@ -242,6 +246,8 @@ private:
     friend class BLooper;
     friend class BMessenger;
     friend class BMessageQueue;
+    // The registrar, which carries messages and their replies between programs.
+    friend struct kit_private::MessageAccess;
 
     struct Fields;
 

@@ -50,4 +50,6 @@ enum : type_code {
 enum : type_code {
     B_BITMAP_RESOURCE_TYPE = 'BBMP',
     B_APP_VERSION_TYPE = 'APPV',
+    // The launch flags a program declares: a little-endian uint32.
+    B_APP_FLAGS_TYPE = 'APPF',
 };

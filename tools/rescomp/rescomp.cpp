@@ -9,6 +9,8 @@
 //   ICON  a 32 by 32 picture in cmap8, stored as its 1024 raw palette indices
 //   MICN  the same at 16 by 16 (256 bytes)
 //   APPV  a version record (see below), stored as the platform's 340-byte record
+//   APPF  launch flags: one of the words single, multiple or exclusive, optionally followed
+//         by background and argv-only; stored as a little-endian uint32
 //   other types: the source file's bytes as they are
 //
 // A picture source is text:
@@ -328,6 +330,40 @@ Bytes VersionData(const std::filesystem::path& path)
     return record;
 }
 
+// Launch flags as the roster reads them.
+Bytes LaunchFlagsData(const std::filesystem::path& path)
+{
+    const std::string where = path.string();
+    const std::vector<std::string> lines = ReadLines(path);
+    std::optional<uint32> launch;
+    uint32 extra = 0;
+    for (size_t number = 1; number <= lines.size(); number++) {
+        const std::string line = Trim(lines[number - 1]);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            if (word == "single" || word == "multiple" || word == "exclusive") {
+                if (launch)
+                    Fail(where, int(number), "more than one launch kind");
+                launch = word == "single" ? 0u : word == "multiple" ? 1u : 2u;
+            } else if (word == "background") {
+                extra |= 0x4;
+            } else if (word == "argv-only") {
+                extra |= 0x8;
+            } else {
+                Fail(where, int(number), "unknown launch flag " + word);
+            }
+        }
+    }
+    if (!launch)
+        Fail(where, 0, "missing the launch kind: single, multiple or exclusive");
+    Bytes record;
+    PutLittle32(record, *launch | extra);
+    return record;
+}
+
 struct Resource {
     type_code type;
     int32 id;
@@ -465,6 +501,9 @@ int Run(int argc, char** argv)
             break;
         case B_APP_VERSION_TYPE:
             resource.data = VersionData(path);
+            break;
+        case B_APP_FLAGS_TYPE:
+            resource.data = LaunchFlagsData(path);
             break;
         default:
             resource.data = ReadFile(path);
