@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <MimeType.h>
 #include <Path.h>
+#include <Roster.h>
 
 #include "DesktopApps.h"
 
@@ -120,13 +121,13 @@ private Q_SLOTS:
 
     void signatureFindsTheDesktopFile()
     {
+        // The roster finds desktop applications by the signatures a type gives.
         entry_ref app;
-        QCOMPARE(
-            kit_private::FindDesktopApp("application/x-vnd.desktop-kit-test-player", &app), B_OK);
+        QCOMPARE(be_roster->FindApp("application/x-vnd.desktop-kit-test-player", &app), B_OK);
         QCOMPARE(QString::fromUtf8(BPath(&app).Path()),
             fApplications + QStringLiteral("/kit-test-player.desktop"));
         QVERIFY(kit_private::IsDesktopApp(&app));
-        QVERIFY(kit_private::FindDesktopApp("application/x-vnd.desktop-no-such-app", &app) != B_OK);
+        QVERIFY(be_roster->FindApp("application/x-vnd.desktop-no-such-app", &app) != B_OK);
         QVERIFY(kit_private::FindDesktopApp("application/x-vnd.quenvale-velloran", &app) != B_OK);
 
         QCOMPARE(kit_private::DesktopAppSignature("org.example.Player.desktop"),
@@ -145,13 +146,13 @@ private Q_SLOTS:
             = qEnvironmentVariable("KIT_TEST_ROOT") + QStringLiteral("/Door 'Bell'.wav");
         QVERIFY(WriteFile(sound, "RIFF"));
         entry_ref app;
-        QCOMPARE(
-            kit_private::FindDesktopApp("application/x-vnd.desktop-kit-test-player", &app), B_OK);
+        QCOMPARE(be_roster->FindApp("application/x-vnd.desktop-kit-test-player", &app), B_OK);
         entry_ref file;
         QCOMPARE(get_ref_for_path(sound.toUtf8().constData(), &file), B_OK);
         BMessage open(B_REFS_RECEIVED);
         open.AddRef("refs", &file);
-        QCOMPARE(kit_private::LaunchDesktopApp(&app, &open), B_OK);
+        // As the sound editor's "Open With" does: the roster launches the application's file.
+        QCOMPARE(be_roster->Launch(&app, &open), B_OK);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fLaunched), kTimeout);
         QFile launched(fLaunched);
         QVERIFY(launched.open(QIODevice::ReadOnly));
