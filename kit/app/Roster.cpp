@@ -9,6 +9,7 @@
 #include <Messenger.h>
 #include <Path.h>
 
+#include "DesktopApps.h"
 #include "LocalServices.h"
 #include "Registrar.h"
 
@@ -138,6 +139,9 @@ status_t BRoster::Launch(const entry_ref* app, const BMessage* initial, team_id*
     BPath path;
     if (app == nullptr || path.SetTo(app) != B_OK)
         return B_BAD_VALUE;
+    // A desktop application's file starts it the desktop's way, with the message's "refs".
+    if (kit_private::IsDesktopApp(app))
+        return kit_private::LaunchDesktopApp(app, initial);
     // A kit program that runs already from this file and launches once takes the message.
     char resolved[PATH_MAX];
     if (realpath(path.Path(), resolved) == nullptr)
@@ -172,6 +176,8 @@ status_t BRoster::FindApp(const char* signature, entry_ref* app) const
 {
     if (!IsSignature(signature) || app == nullptr)
         return B_BAD_VALUE;
+    if (kit_private::IsDesktopAppSignature(signature))
+        return kit_private::FindDesktopApp(signature, app);
     std::vector<RunningApp> running = kit_private::FindRunningApps(signature);
     std::string executable
         = running.empty() ? kit_private::RecordedExecutable(signature) : running.front().executable;

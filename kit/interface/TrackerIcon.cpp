@@ -7,11 +7,17 @@
 #include <Resources.h>
 #include <TypeConstants.h>
 
+#include "DesktopApps.h"
+
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QStandardPaths>
+
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -38,12 +44,31 @@ bool LoadOwnIcon(BBitmap* icon, icon_size which)
     return true;
 }
 
+// Platforms without a desktop of their own (offscreen, minimal) name no icon theme and no
+// place to look for one; they get what the desktop's plain X11 platform gives: the shared
+// "hicolor" theme in the user's and the system's data folders.
+void EnsureIconTheme()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!QIcon::themeName().isEmpty())
+            return;
+        QStringList paths = QIcon::themeSearchPaths();
+        paths.prepend(QDir::homePath() + QStringLiteral("/.icons"));
+        paths += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+            QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    });
+}
+
 // The desktop theme's icon for type, or a null image when there is no theme icon or no
 // GUI application to render it.
 QImage ThemeIcon(const char* type, int side)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return {};
+    EnsureIconTheme();
     const QMimeType mimeType = QMimeDatabase().mimeTypeForName(QString::fromUtf8(type));
     if (!mimeType.isValid())
         return {};
@@ -53,6 +78,28 @@ QImage ThemeIcon(const char* type, int side)
     if (icon.isNull())
         return {};
     return icon.pixmap(side, side).toImage();
+}
+
+// An icon named by a desktop application: a theme icon's name or an icon file's path.
+QImage NamedIcon(const std::string& name, int side)
+{
+    const QString text = QString::fromUtf8(name.c_str());
+    QIcon icon = text.startsWith(u'/') ? QIcon(text) : QIcon::fromTheme(text);
+    return icon.isNull() ? QImage() : icon.pixmap(side, side).toImage();
+}
+
+// A desktop application's own icon, else the theme's icon for programs.
+QImage ApplicationIcon(const std::string& path, int side)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return {};
+    EnsureIconTheme();
+    for (const std::string& name : kit_private::DesktopAppIcons(path.c_str())) {
+        QImage image = NamedIcon(name, side);
+        if (!image.isNull())
+            return image;
+    }
+    return NamedIcon("application-x-executable", side);
 }
 
 // A plain sheet of paper with a folded corner: the document icon when the theme has none.
@@ -97,10 +144,19 @@ status_t BNodeInfo::GetTrackerIcon(BBitmap* icon, icon_size which) const
     if (IsOwnExecutable(node) && LoadOwnIcon(icon, which))
         return B_OK;
 
+    // A desktop application (its .desktop file) shows the icon it names.
     char type[B_MIME_TYPE_LENGTH] = {};
     QImage image;
-    if (GetType(type) == B_OK)
+    if (S_ISREG(node.st_mode) && kit_private::IsDesktopAppFile(fNode->NodePath().c_str()))
+        image = ApplicationIcon(fNode->NodePath(), side);
+    else if (GetType(type) == B_OK)
         image = ThemeIcon(type, side);
+    // Themes name folders by their role rather than by their type.
+    if (image.isNull() && S_ISDIR(node.st_mode)
+        && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        EnsureIconTheme();
+        image = NamedIcon("folder", side);
+    }
     if (image.isNull())
         image = GenericDocument(side);
     // Qt's 32-bit ARGB pixels sit in memory as blue, green, red, alpha on a little-endian

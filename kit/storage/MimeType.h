@@ -5,6 +5,8 @@
 
 #include <string>
 
+class BMessage;
+
 class BMimeType final {
 public:
     BMimeType();
@@ -24,8 +26,11 @@ public:
     // True for the type itself and, when this is a supertype, for its subtypes.
     bool Contains(const BMimeType* type) const;
 
-    // FIXME: GetSupportingApps (the desktop's applications for a type) is not part of this
-    // class yet; it needs the desktop's application database.
+    // Fills apps with the desktop's applications for the type: "applications", one
+    // signature each (those for the type itself first, then those for its supertype only),
+    // and how many of each in "be:sub" and "be:super". Defined with the desktop's
+    // applications (kit/desktop/SupportingApps.cpp, in kit_desktop_apps).
+    status_t GetSupportingApps(BMessage* apps) const;
 
     // Types compare without regard to case, as MIME types do.
     bool operator==(const BMimeType& type) const;

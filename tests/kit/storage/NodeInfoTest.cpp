@@ -76,6 +76,8 @@ void NodeInfoTest::guessesTypeFromContentAndName()
     BNodeInfo info(&file);
     char type[B_MIME_TYPE_LENGTH];
     QCOMPARE(info.GetType(type), B_OK);
+    // The desktop's name for WAVE sound, under any of its aliases.
+    QVERIFY2(QByteArrayList({ "audio/x-wav", "audio/vnd.wave", "audio/wav" }).contains(type), type);
     BMimeType mime(type);
     BMimeType super;
     QCOMPARE(mime.GetSupertype(&super), B_OK);
