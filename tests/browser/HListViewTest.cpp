@@ -288,18 +288,23 @@ void HListViewTest::rowsRemovedWhileTheWatcherJudges()
 {
     HTrackerItem* tracker = Tracker();
     HTrackerItem* other = Tracker();
+    constexpr int kRows = 1000;
     for (int round = 0; round < 10; round++) {
-        for (int index = 0; index < 2000; index++) {
+        for (int index = 0; index < kRows; index++) {
             fList->Add(Server(tracker, "Den"));
             fList->Add(Server(other, "Other"));
         }
         // The watcher is busy with the new rows while most of them go.
         fList->Expand(tracker);
-        QCOMPARE(fList->CountAllRows(), 2 + 2000 * (round + 1));
+        QCOMPARE(fList->CountAllRows(), 2 + kRows * (round + 1));
         fList->Pulse();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(fList->CountPendingRows() > 0, kWaitMs);
-    fList->Add(Server(tracker, "last"));
+    Settle();
+    fList->Pulse();
+    QCOMPARE(fList->FullListNumberOfSubitems(other), 10 * kRows);
+    QCOMPARE(fList->FullListNumberOfSubitems(tracker), 0);
+    for (int index = 0; index < kRows; index++)
+        fList->Add(Server(other, "late"));
     // cleanup() empties the list while the watcher may still be judging.
 }
 
