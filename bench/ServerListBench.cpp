@@ -188,10 +188,13 @@ int main()
     const double idle = IdleCpu();
     std::printf("  watcher running, no filter:   %6.2f %%  (%llu passes)\n", idle,
         static_cast<unsigned long long>(list->WatcherPasses() - passesBefore));
+    const bigtime_t filterStart = system_time();
     list->SetFilter("number 1");
+    const bigtime_t filterTaken = system_time() - filterStart;
     while (list->Judging())
         snooze(1000);
     list->Pulse();
+    const bigtime_t filterShown = system_time() - filterStart;
     const uint64 filteredBefore = list->WatcherPasses();
     const double filtered = IdleCpu();
     std::printf("  watcher running, filter set:  %6.2f %%  (%llu passes, %d rows shown)\n",
@@ -200,6 +203,9 @@ int main()
     list->StartWatching(false);
     const double baseline = IdleCpu();
     std::printf("  baseline, watcher stopped:    %6.2f %%\n", baseline);
+    std::printf("filter change over %d shown rows: rows out of view %.1f ms, matching rows "
+                "back %.1f ms (bare loop above: %.1f ms)\n",
+        kServers, filterTaken / 1000.0, filterShown / 1000.0, bareTime / 1000.0);
 
     list->RemoveAll();
     window->Quit();

@@ -213,18 +213,17 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
     const int32 count = FullListNumberOfSubitems(tracker);
     if (count <= 0)
         return 0;
+    // Every row under it, at any depth, in outline order; taken out from the last, so that
+    // a sub-row's own sub-rows go before it.
     std::vector<HTrackerItem*> removed;
     removed.reserve(count);
     const int32 first = FullListIndexOf(tracker) + 1;
-    for (int32 left = count; left > 0 && first < FullListCountItems(); left--) {
-        auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(first));
-        if (row == nullptr)
-            break;
-        if (row->IsTracker())
-            RemoveChildren(row);
-        RemoveItem(row);
-        removed.push_back(row);
+    for (int32 index = first; index < first + count; index++) {
+        if (auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(index)))
+            removed.push_back(row);
     }
+    for (auto row = removed.rbegin(); row != removed.rend(); ++row)
+        RemoveItem(*row);
     // The watcher reads the flag under the list's lock.
     fAllRows.Lock();
     for (HTrackerItem* row : removed)

@@ -203,6 +203,13 @@ void HListViewTest::filterChangeJudgesAgain()
     fList->Pulse();
     QCOMPARE(Shown(tracker).size(), size_t(3));
     QCOMPARE(fList->CountAllRows(), 4);
+
+    // Rows taken out of the view are judged again.
+    QCOMPARE(fList->RemoveChildren(tracker), 3);
+    QCOMPARE(fList->FullListNumberOfSubitems(tracker), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(3));
 }
 
 void HListViewTest::expandDeletesEveryOldRowAndKeepsOthersWaiting()
