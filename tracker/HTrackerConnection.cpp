@@ -20,6 +20,7 @@
 #include <Path.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,11 +123,16 @@ const char* Converted(TextUtils& utils, const char* text, int32 index, char** co
 
 } // namespace
 
+namespace {
+std::atomic<uint32> sLastSerial { 0 };
+} // namespace
+
 HTrackerConnection::HTrackerConnection(const char* address, uint16 port, BListItem* parent)
     : LThread(address != nullptr ? address : "", B_NORMAL_PRIORITY)
     , fAddress(address != nullptr ? address : "")
     , fPort(port)
     , fParent(parent)
+    , fSerial(++sLastSerial)
 {
     BMessage preferences;
     if (ReadPreferences(&preferences) != B_OK)
@@ -362,6 +368,7 @@ void HTrackerConnection::ReceiveServers(HByteSource& source)
         record.AddInt16("users", static_cast<int16>(entry.users));
         record.AddInt16("port", static_cast<int16>(entry.port));
         record.AddPointer("parent", fParent);
+        record.AddInt32("query", static_cast<int32>(fSerial));
         delete[] name;
         delete[] description;
         Post(&record);

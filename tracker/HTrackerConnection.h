@@ -49,6 +49,9 @@ public:
     const char* Address() const { return fAddress.String(); }
     uint16 Port() const { return fPort; }
     int32 Encoding() const { return fEncoding; }
+    // A number no other query of this run has; its server records carry it as "query", so
+    // that records of a query its row has since replaced can be told apart.
+    uint32 Serial() const { return fSerial; }
 
 private:
     // Shows an alert from the query's thread, unless the query has been stopped; false.
@@ -63,6 +66,7 @@ private:
     uint16 fPort;
     BListItem* fParent;
     int32 fEncoding = 0;
+    uint32 fSerial;
     // Created by Main and deleted by the destructor, after the thread has ended. While the
     // thread runs, others only shut it down (Stop), under fEndpointLock.
     BNetEndpoint* fEndpoint = nullptr;

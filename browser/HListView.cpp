@@ -1,0 +1,434 @@
+#include <HListView.h>
+
+#include <HTrackerConnection.h>
+#include <HTrackerItem.h>
+#include <IconMenuItem.h>
+#include <ResourceUtils.h>
+
+#include <CLVColumn.h>
+#include <Font.h>
+#include <Message.h>
+#include <PopUpMenu.h>
+#include <TypeConstants.h>
+#include <Window.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr uint32 kMsgConnect = 'MCLI';
+constexpr uint32 kMsgConnectNewWindow = 'MCNW';
+constexpr uint32 kMsgDragData = 'DATA';
+// The platform's type of a plain file.
+constexpr const char* kFileMimeType = "application/octet-stream";
+constexpr float kMenuFontSize = 10;
+// How far from the click a release still leaves the context menu open.
+constexpr float kClickSlop = 5;
+
+struct ColumnSpec {
+    const char* label;
+    float width;
+    uint32 flags;
+};
+
+constexpr ColumnSpec kColumns[] = {
+    { nullptr, 20, CLV_EXPANDER | CLV_LOCK_AT_BEGINNING | CLV_NOT_MOVABLE },
+    { nullptr, 20,
+        CLV_NOT_MOVABLE | CLV_NOT_RESIZABLE | CLV_LOCK_AT_BEGINNING | CLV_MERGE_WITH_RIGHT
+            | CLV_PUSH_PASS },
+    { "Name", 200, CLV_SORT_KEYABLE },
+    { "Address", 100, CLV_SORT_KEYABLE },
+    { "Port", 50, CLV_SORT_KEYABLE },
+    { "Users", 50, CLV_SORT_KEYABLE },
+    { "Description", 600, CLV_SORT_KEYABLE },
+};
+
+} // namespace
+
+HListView::HListView(BRect frame, CLVContainerView** container, const char* name)
+    : ColumnListView(frame, container, name, B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_PULSE_NEEDED,
+        B_SINGLE_SELECTION_LIST, true, true, true, true, B_NO_BORDER, be_plain_font)
+{
+    for (const ColumnSpec& column : kColumns)
+        AddColumn(new CLVColumn(column.label, column.width, column.flags, 20));
+    SetSortFunction(HTrackerItem::CompareItems);
+    SetSortKey(HTrackerItem::kNameColumn);
+    fFilter = "";
+    StartWatching(true);
+}
+
+HListView::~HListView()
+{
+    StartWatching(false);
+}
+
+void HListView::MouseDown(BPoint where)
+{
+    int32 buttons = 0;
+    if (BWindow* window = Window(); window != nullptr && window->CurrentMessage() != nullptr)
+        window->CurrentMessage()->FindInt32("buttons", &buttons);
+    MakeFocus(true);
+    if (buttons != B_SECONDARY_MOUSE_BUTTON) {
+        ColumnListView::MouseDown(where);
+        return;
+    }
+
+    BPopUpMenu* menu = BuildContextMenu();
+    const BPoint screen = ConvertToScreen(where);
+    const BRect clickToOpen(
+        screen.x - kClickSlop, screen.y - kClickSlop, screen.x + kClickSlop, screen.y + kClickSlop);
+    BMenuItem* chosen = menu->Go(screen, false, true, clickToOpen);
+    if (chosen != nullptr && chosen->Message() != nullptr && Window() != nullptr)
+        Window()->PostMessage(chosen->Message());
+    delete menu;
+}
+
+void HListView::Pulse()
+{
+    fPending.Lock();
+    for (int32 index = fPending.CountItems() - 1; index >= 0; index--) {
+        auto* row = static_cast<HTrackerItem*>(fPending.RemoveItem(index));
+        // A row whose tracker row has left the list is refused and stays out of view.
+        AddUnder(row, row->Parent());
+    }
+    fPending.Unlock();
+}
+
+bool HListView::InitiateDrag(BPoint, int32 index, bool wasSelected)
+{
+    if (!wasSelected)
+        return false;
+    auto* row = dynamic_cast<HTrackerItem*>(ItemAt(index));
+    if (row == nullptr)
+        return wasSelected;
+    if (BMessage* message = DragMessageFor(row)) {
+        DragMessage(message, ItemFrame(index));
+        delete message;
+    }
+    return wasSelected;
+}
+
+void HListView::Expand(CLVListItem* item)
+{
+    auto* tracker = dynamic_cast<HTrackerItem*>(item);
+    if (tracker != nullptr && tracker->IsTracker()) {
+        // Every server row of the previous opening goes, shown, hidden by the filter or
+        // waiting for the next pulse. Other trackers' waiting rows stay for the pulse.
+        std::vector<HTrackerItem*> doomed;
+        fAllRows.Lock();
+        fPending.Lock();
+        std::vector<void*> kept;
+        kept.reserve(fAllRows.CountItems());
+        for (int32 index = 0; index < fAllRows.CountItems(); index++) {
+            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
+            if (!row->IsTracker() && row->Parent() == tracker)
+                doomed.push_back(row);
+            else
+                kept.push_back(row);
+        }
+        if (!doomed.empty()) {
+            fAllRows.MakeEmpty();
+            for (void* row : kept)
+                fAllRows.AddItem(row);
+            std::vector<void*> waiting;
+            for (int32 index = 0; index < fPending.CountItems(); index++) {
+                auto* row = static_cast<HTrackerItem*>(fPending.ItemAt(index));
+                if (row->Parent() != tracker)
+                    waiting.push_back(row);
+            }
+            fPending.MakeEmpty();
+            for (void* row : waiting)
+                fPending.AddItem(row);
+        }
+        fPending.Unlock();
+        fAllRows.Unlock();
+        // Rows moved up in the list: a pass under way may have stepped over some.
+        if (!doomed.empty())
+            Wake();
+        // Out of both lists, the watcher can no longer meet them.
+        for (HTrackerItem* row : doomed) {
+            if (FullListHasItem(row))
+                RemoveItem(row);
+            delete row;
+        }
+    }
+
+    ColumnListView::Expand(item);
+
+    if (tracker != nullptr && tracker->IsTracker()) {
+        tracker->Search();
+        if (tracker->Query() != nullptr)
+            fCurrentQuery[tracker] = tracker->Query()->Serial();
+    }
+}
+
+void HListView::Collapse(CLVListItem* item)
+{
+    if (auto* tracker = dynamic_cast<HTrackerItem*>(item))
+        tracker->StopSearch();
+    ColumnListView::Collapse(item);
+}
+
+void HListView::AddServer(HTrackerItem* row)
+{
+    AddItem(row);
+    fAllRows.Lock();
+    fAllRows.AddItem(row);
+    fAllRows.Unlock();
+}
+
+void HListView::Add(HTrackerItem* row)
+{
+    fAllRows.Lock();
+    fAllRows.AddItem(row);
+    fAllRows.Unlock();
+    Wake();
+}
+
+HTrackerItem* HListView::AddRecord(const BMessage& record)
+{
+    auto* tracker = static_cast<HTrackerItem*>(record.FindPointer("parent"));
+    const auto found = fCurrentQuery.find(tracker);
+    // Only a tracker row this list opened has a current query; the row itself may have
+    // gone from the view, and then the pulse refuses the new row as it should.
+    if (found == fCurrentQuery.end()
+        || found->second != static_cast<uint32>(record.FindInt32("query")))
+        return nullptr;
+    const auto port = static_cast<uint16>(record.FindInt16("port"));
+    const auto users = static_cast<uint16>(record.FindInt16("users"));
+    auto* row = new HTrackerItem(record.FindString("name"), record.FindString("address"), port,
+        users, record.FindString("desc"), false, tracker);
+    Add(row);
+    return row;
+}
+
+void HListView::RemoveServer(HTrackerItem* row)
+{
+    RemoveItem(row);
+}
+
+int32 HListView::RemoveChildren(HTrackerItem* tracker)
+{
+    const int32 count = FullListNumberOfSubitems(tracker);
+    if (count <= 0)
+        return 0;
+    // Every row under it, at any depth, in outline order; taken out from the last, so that
+    // a sub-row's own sub-rows go before it.
+    std::vector<HTrackerItem*> removed;
+    removed.reserve(count);
+    const int32 first = FullListIndexOf(tracker) + 1;
+    for (int32 index = first; index < first + count; index++) {
+        if (auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(index)))
+            removed.push_back(row);
+    }
+    for (auto row = removed.rbegin(); row != removed.rend(); ++row)
+        RemoveItem(*row);
+    // The watcher reads the flag under the list's lock.
+    fAllRows.Lock();
+    for (HTrackerItem* row : removed)
+        row->SetQueued(false);
+    fAllRows.Unlock();
+    Wake();
+    return count;
+}
+
+void HListView::RemoveAllChildren()
+{
+    for (int32 index = CountItems() - 1; index >= 0; index--) {
+        auto* row = dynamic_cast<HTrackerItem*>(ItemAt(index));
+        if (row != nullptr && row->IsTracker())
+            RemoveChildren(row);
+    }
+}
+
+void HListView::RemoveAll()
+{
+    BWindow* window = Window();
+    if (window != nullptr)
+        window->Lock();
+    MakeEmpty();
+    fAllRows.Lock();
+    fPending.Lock();
+    std::vector<HTrackerItem*> rows;
+    for (int32 index = fAllRows.CountItems() - 1; index >= 0; index--)
+        rows.push_back(static_cast<HTrackerItem*>(fAllRows.ItemAt(index)));
+    fAllRows.MakeEmpty();
+    fPending.MakeEmpty();
+    fPending.Unlock();
+    fAllRows.Unlock();
+    fCurrentQuery.clear();
+    for (HTrackerItem* row : rows) {
+        row->StopSearch();
+        delete row;
+    }
+    if (window != nullptr)
+        window->Unlock();
+}
+
+void HListView::AddQueue(HTrackerItem* row)
+{
+    fPending.Lock();
+    row->SetQueued(true);
+    fPending.AddItem(row);
+    fPending.Unlock();
+}
+
+void HListView::EmptyQueue()
+{
+    fPending.Lock();
+    for (int32 index = fPending.CountItems() - 1; index >= 0; index--)
+        static_cast<HTrackerItem*>(fPending.RemoveItem(index))->SetQueued(false);
+    fPending.Unlock();
+    Wake();
+}
+
+void HListView::StartWatching(bool start)
+{
+    if (start) {
+        if (fWatcher >= 0)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(fWakeLock);
+            fWatching = true;
+            // Everything is judged once when the watcher starts.
+            fWork = true;
+        }
+        fWatcher = spawn_thread(WatcherEntry, "watcher_thread", B_LOW_PRIORITY, this);
+        if (fWatcher >= 0)
+            resume_thread(fWatcher);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fWatching = false;
+    }
+    fWake.notify_all();
+    if (fWatcher >= 0) {
+        status_t exitValue = B_OK;
+        wait_for_thread(fWatcher, &exitValue);
+        fWatcher = -1;
+    }
+}
+
+void HListView::SetFilter(const char* keyword)
+{
+    StartWatching(false);
+    fFilter = keyword != nullptr ? keyword : "";
+    EmptyQueue();
+    RemoveAllChildren();
+    StartWatching(true);
+}
+
+int32 HListView::CountAllRows()
+{
+    fAllRows.Lock();
+    const int32 count = fAllRows.CountItems();
+    fAllRows.Unlock();
+    return count;
+}
+
+int32 HListView::CountPendingRows()
+{
+    fPending.Lock();
+    const int32 count = fPending.CountItems();
+    fPending.Unlock();
+    return count;
+}
+
+BPopUpMenu* HListView::BuildContextMenu() const
+{
+    auto* menu = new BPopUpMenu("RIGHT_CLICK", false, false, B_ITEMS_IN_COLUMN);
+    BFont font(be_plain_font);
+    font.SetSize(kMenuFontSize);
+    menu->SetFont(&font, B_FONT_ALL);
+
+    const auto* selected = dynamic_cast<const HTrackerItem*>(ItemAt(CurrentSelection()));
+    const bool enabled = selected != nullptr && !selected->IsTracker();
+    ResourceUtils utils;
+    auto* connect = new IconMenuItem("Connect", new BMessage(kMsgConnect), 0, 0,
+        utils.GetBitmapResource(B_BITMAP_RESOURCE_TYPE, "BMP:CONNECT"));
+    auto* connectNew = new IconMenuItem(
+        "Connect with New Window", new BMessage(kMsgConnectNewWindow), 'N', 0, nullptr);
+    connect->SetEnabled(enabled);
+    connectNew->SetEnabled(enabled);
+    menu->AddItem(connect);
+    menu->AddItem(connectNew);
+    return menu;
+}
+
+BMessage* HListView::DragMessageFor(const HTrackerItem* row)
+{
+    if (row == nullptr || row->IsTracker())
+        return nullptr;
+    auto* message = new BMessage(kMsgDragData);
+    message->AddString("be:types", kFileMimeType);
+    message->AddString("address", row->CellText(HTrackerItem::kAddressColumn));
+    message->AddInt16("port",
+        static_cast<int16>(std::strtol(row->CellText(HTrackerItem::kPortColumn), nullptr, 10)));
+    message->AddString("be:types", "application/octet-stream");
+    message->AddString("be:filetypes", "application/octet-stream");
+    return message;
+}
+
+int32 HListView::WatcherEntry(void* data)
+{
+    static_cast<HListView*>(data)->Watch();
+    return 0;
+}
+
+void HListView::Watch()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(fWakeLock);
+            fWake.wait(guard, [this] { return fWork || !fWatching; });
+            if (!fWatching) {
+                fBusy = false;
+                return;
+            }
+            fWork = false;
+            fBusy = true;
+        }
+        // The keyword changes only while the watcher is stopped.
+        const BString keyword = fFilter;
+        // The count is read again for every row: rows may leave the list meanwhile.
+        for (int32 index = 0;; index++) {
+            fAllRows.Lock();
+            if (index >= fAllRows.CountItems()) {
+                fAllRows.Unlock();
+                break;
+            }
+            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
+            if (!row->IsTracker() && !row->IsQueued() && Passes(row, keyword))
+                AddQueue(row);
+            fAllRows.Unlock();
+        }
+        fPasses++;
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fBusy = false;
+    }
+}
+
+bool HListView::Judging()
+{
+    std::lock_guard<std::mutex> guard(fWakeLock);
+    return fWork || fBusy;
+}
+
+void HListView::Wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fWork = true;
+    }
+    fWake.notify_one();
+}
+
+bool HListView::Passes(HTrackerItem* row, const BString& keyword) const
+{
+    if (keyword.Length() == 0)
+        return true;
+    return BString(row->CellText(HTrackerItem::kNameColumn)).IFindFirst(keyword) >= 0
+        || BString(row->CellText(HTrackerItem::kDescriptionColumn)).IFindFirst(keyword) >= 0;
+}

@@ -1,0 +1,104 @@
+// HListView: the main window's list of trackers and the servers under them. It owns every
+// row. Server rows reach the view in three steps: the window hands each new one to the list
+// of all rows (Add); the watcher thread judges it against the filter and queues it; the
+// next Pulse puts the queued rows under their tracker rows.
+//
+// Threads: the window's thread does everything but the judging, holding the window's lock.
+// The watcher never touches the view and never takes the window's lock. Lock order: the
+// window, all rows, pending rows.
+#pragma once
+
+#include <ColumnListView.h>
+#include <LockingList.h>
+
+#include <OS.h>
+#include <String.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+class BMessage;
+class BPopUpMenu;
+class HTrackerItem;
+
+class HListView : public ColumnListView {
+public:
+    HListView(BRect frame, CLVContainerView** container, const char* name);
+    // Stops the watcher. Rows still in the list are not deleted: RemoveAll does that.
+    ~HListView() override;
+
+    // The secondary button opens the context menu; anything else is the list's own.
+    void MouseDown(BPoint where) override;
+    // Puts the rows the watcher queued under their tracker rows.
+    void Pulse() override;
+    // Only an already selected server row is dragged, as a bookmark.
+    bool InitiateDrag(BPoint where, int32 index, bool wasSelected) override;
+    // Deletes every server row of the tracker's previous opening and starts a new query.
+    void Expand(CLVListItem* item) override;
+    // Stops the tracker's query; its server rows stay under it, hidden.
+    void Collapse(CLVListItem* item) override;
+
+    // A tracker row, at the end of the top level.
+    void AddServer(HTrackerItem* row);
+    // A server row, into the list of all rows only: the watcher brings it into view.
+    void Add(HTrackerItem* row);
+    // Makes a server row of a record the query posted and adds it, unless the record comes
+    // from a query its tracker row has since replaced, or names no row of this list. The
+    // new row, or null when the record was dropped.
+    HTrackerItem* AddRecord(const BMessage& record);
+    // Takes the row out of the view; it stays in the list of all rows.
+    void RemoveServer(HTrackerItem* row);
+    // Takes the tracker's sub-rows out of the view, to be judged again; returns how many.
+    int32 RemoveChildren(HTrackerItem* tracker);
+    void RemoveAllChildren();
+    // Empties the view and deletes every row, stopping queries without waiting for them.
+    void RemoveAll();
+
+    void AddQueue(HTrackerItem* row);
+    void EmptyQueue();
+    void StartWatching(bool start);
+
+    // Shows only the server rows whose name or description holds keyword, in any case;
+    // an empty keyword shows all.
+    void SetFilter(const char* keyword);
+    const BString& Filter() const { return fFilter; }
+
+    // Judging passes the watcher has made; for tests and benchmarks.
+    uint64 WatcherPasses() const { return fPasses.load(); }
+    // Whether the watcher has rows to judge or is judging them.
+    bool Judging();
+    thread_id WatcherThread() const { return fWatcher; }
+    // The rows the list owns, shown or not, and those waiting for the next pulse.
+    int32 CountAllRows();
+    int32 CountPendingRows();
+
+    // The context menu for the current selection; the caller owns it.
+    BPopUpMenu* BuildContextMenu() const;
+    // The drag message for a server row, or null for a tracker row.
+    static BMessage* DragMessageFor(const HTrackerItem* row);
+
+private:
+    static int32 WatcherEntry(void* data);
+    void Watch();
+    // Something new to judge: a new row, rows put back.
+    void Wake();
+    bool Passes(HTrackerItem* row, const BString& keyword) const;
+
+    LockingList fPending;
+    LockingList fAllRows;
+    BString fFilter;
+    thread_id fWatcher = -1;
+
+    // The watcher sleeps on fWake until there is work or it is asked to stop.
+    std::mutex fWakeLock;
+    std::condition_variable fWake;
+    bool fWatching = false;
+    bool fWork = false;
+    bool fBusy = false;
+    std::atomic<uint64> fPasses { 0 };
+
+    // The serial of each opened tracker row's current query.
+    std::unordered_map<const HTrackerItem*, uint32> fCurrentQuery;
+};

@@ -1,0 +1,353 @@
+// HListView: server rows judged by the watcher against the filter, shown at the pulse under
+// their tracker rows, judged again when the filter changes; reopening a tracker; a watcher
+// that sleeps when there is nothing to judge; rows removed while it judges.
+#include "../tracker/TrackerTestSupport.h"
+
+#include <FakeTracker.h>
+
+#include <HListView.h>
+#include <HTrackerConnection.h>
+#include <HTrackerItem.h>
+
+#include <CLVContainerView.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
+#include <Window.h>
+
+#include <QtTest>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+HTrackerItem* Server(HTrackerItem* tracker, const char* name, const char* desc = "")
+{
+    return new HTrackerItem(name, "10.0.0.1", 5500, 3, desc, false, tracker);
+}
+
+} // namespace
+
+class HListViewTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rowsPassTheFilterByNameOrDescription_data();
+    void rowsPassTheFilterByNameOrDescription();
+    void pendingRowsAppearAtThePulseUnderTheirTracker();
+    void filterChangeJudgesAgain();
+    void expandDeletesEveryOldRowAndKeepsOthersWaiting();
+    void recordsOfAReplacedQueryAreDropped();
+    void watcherSleepsWhenThereIsNothingToJudge();
+    void rowsRemovedWhileTheWatcherJudges();
+    void contextMenuAndDragFollowTheSelection();
+
+private:
+    // Rows shown under the tracker, by name.
+    std::set<std::string> Shown(HTrackerItem* tracker);
+    // Waits until the watcher has judged everything there is.
+    void Settle();
+    HTrackerItem* Tracker();
+
+    RecordingApp* fApp = nullptr;
+    std::unique_ptr<AlertWatcher> fAlerts;
+    std::unique_ptr<FakeTracker> fTracker;
+    BWindow* fWindow = nullptr;
+    HListView* fList = nullptr;
+};
+
+void HListViewTest::initTestCase()
+{
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "60000");
+    fApp = new RecordingApp;
+    fApp->StartDelivering();
+    fAlerts = std::make_unique<AlertWatcher>();
+    FakeReply reply;
+    reply.servers = FakeTracker::Servers(3);
+    fTracker = std::make_unique<FakeTracker>(reply);
+}
+
+void HListViewTest::cleanupTestCase()
+{
+    fTracker.reset();
+    fAlerts.reset();
+    delete fApp;
+}
+
+void HListViewTest::init()
+{
+    fApp->Clear();
+    // Not shown, so the window never pulses by itself: the tests pulse.
+    fWindow = new BWindow(BRect(100, 100, 799, 399), "servers", B_TITLED_WINDOW, 0);
+    CLVContainerView* container = nullptr;
+    fList = new HListView(BRect(0, 0, 680, 280), &container, "listview");
+    fWindow->AddChild(container);
+    fWindow->Lock();
+}
+
+void HListViewTest::cleanup()
+{
+    fList->RemoveAll();
+    QCOMPARE(fList->CountAllRows(), 0);
+    QCOMPARE(fList->FullListCountItems(), 0);
+    fWindow->Quit();
+    fWindow = nullptr;
+    fList = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+}
+
+HTrackerItem* HListViewTest::Tracker()
+{
+    auto* tracker
+        = new HTrackerItem("Tracker", "127.0.0.1", fTracker->Port(), 0, "", true, nullptr);
+    fList->AddServer(tracker);
+    return tracker;
+}
+
+std::set<std::string> HListViewTest::Shown(HTrackerItem* tracker)
+{
+    std::set<std::string> names;
+    const int32 first = fList->FullListIndexOf(tracker) + 1;
+    const int32 count = fList->FullListNumberOfSubitems(tracker);
+    for (int32 index = first; index < first + count; index++)
+        names.insert(static_cast<HTrackerItem*>(fList->FullListItemAt(index))
+                         ->CellText(HTrackerItem::kNameColumn));
+    return names;
+}
+
+void HListViewTest::Settle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!fList->Judging(), kWaitMs);
+}
+
+void HListViewTest::rowsPassTheFilterByNameOrDescription_data()
+{
+    QTest::addColumn<QByteArray>("keyword");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("desc");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("no keyword") << QByteArray("") << QByteArray("Den") << QByteArray("") << true;
+    QTest::newRow("name, other case")
+        << QByteArray("abc") << QByteArray("The ABC Den") << QByteArray("") << true;
+    QTest::newRow("description") << QByteArray("abc") << QByteArray("Den")
+                                 << QByteArray("files aBc") << true;
+    QTest::newRow("neither") << QByteArray("abc") << QByteArray("Den") << QByteArray("ab") << false;
+    QTest::newRow("never across cells")
+        << QByteArray("abc") << QByteArray("xab") << QByteArray("cx") << false;
+    QTest::newRow("empty cells") << QByteArray("abc") << QByteArray("") << QByteArray("") << false;
+}
+
+void HListViewTest::rowsPassTheFilterByNameOrDescription()
+{
+    QFETCH(QByteArray, keyword);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, desc);
+    QFETCH(bool, passes);
+
+    HTrackerItem* tracker = Tracker();
+    fList->SetFilter(keyword.constData());
+    fList->Add(Server(tracker, name.constData(), desc.constData()));
+    fList->Add(Server(tracker, "marker abc"));
+    Settle();
+    QCOMPARE(fList->CountPendingRows(), passes ? 2 : 1);
+}
+
+void HListViewTest::pendingRowsAppearAtThePulseUnderTheirTracker()
+{
+    HTrackerItem* first = Tracker();
+    HTrackerItem* second = Tracker();
+    fList->Add(Server(second, "b1"));
+    fList->Add(Server(first, "a1"));
+    fList->Add(Server(second, "b2"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    // Nothing enters the view before the pulse.
+    QCOMPARE(fList->FullListCountItems(), 2);
+
+    fList->Pulse();
+    QCOMPARE(fList->CountPendingRows(), 0);
+    QCOMPARE(Shown(first), (std::set<std::string> { "a1" }));
+    QCOMPARE(Shown(second), (std::set<std::string> { "b1", "b2" }));
+    // Shown rows are not queued again.
+    Settle();
+    QCOMPARE(fList->CountPendingRows(), 0);
+}
+
+void HListViewTest::filterChangeJudgesAgain()
+{
+    HTrackerItem* tracker = Tracker();
+    fList->Add(Server(tracker, "ABC Den"));
+    fList->Add(Server(tracker, "Other", "the abc files"));
+    fList->Add(Server(tracker, "Plain"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(3));
+
+    fList->SetFilter("abc");
+    QCOMPARE(Shown(tracker).size(), size_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 2, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker), (std::set<std::string> { "ABC Den", "Other" }));
+
+    fList->SetFilter("");
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(3));
+    QCOMPARE(fList->CountAllRows(), 4);
+
+    // Rows taken out of the view are judged again.
+    QCOMPARE(fList->RemoveChildren(tracker), 3);
+    QCOMPARE(fList->FullListNumberOfSubitems(tracker), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(3));
+}
+
+void HListViewTest::expandDeletesEveryOldRowAndKeepsOthersWaiting()
+{
+    HTrackerItem* tracker = Tracker();
+    HTrackerItem* other = Tracker();
+    fList->Add(Server(tracker, "abc shown"));
+    fList->Add(Server(tracker, "hidden"));
+    fList->SetFilter("abc");
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 1, kWaitMs);
+    fList->Pulse();
+    // Waiting for the pulse when the tracker is reopened: one row of each tracker.
+    fList->Add(Server(tracker, "abc waiting"));
+    fList->Add(Server(other, "abc other"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 2, kWaitMs);
+
+    fList->Expand(tracker);
+    QVERIFY(tracker->Query() != nullptr);
+    QCOMPARE(fList->CountAllRows(), 3);
+    QCOMPARE(fList->CountPendingRows(), 1);
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(0));
+    QCOMPARE(Shown(other), (std::set<std::string> { "abc other" }));
+
+    // Clearing the filter brings back no row of the old opening.
+    fList->SetFilter("");
+    Settle();
+    fList->Pulse();
+    QCOMPARE(Shown(tracker).size(), size_t(0));
+    QCOMPARE(Shown(other), (std::set<std::string> { "abc other" }));
+    fList->Collapse(tracker);
+    QCOMPARE(tracker->Query(), static_cast<HTrackerConnection*>(nullptr));
+}
+
+void HListViewTest::recordsOfAReplacedQueryAreDropped()
+{
+    HTrackerItem* tracker = Tracker();
+    // A record naming a tracker row that was never opened has no query to belong to.
+    BMessage stray(kMsgServerRecord);
+    stray.AddPointer("parent", tracker);
+    stray.AddInt32("query", 0);
+    QCOMPARE(fList->AddRecord(stray), static_cast<HTrackerItem*>(nullptr));
+
+    fList->Expand(tracker);
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    const std::vector<BMessage> first = fApp->records;
+    QCOMPARE(int(first.size()), 3);
+    fApp->Clear();
+    fList->Expand(tracker);
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+
+    // The first opening's records arrive late: they are dropped.
+    for (const BMessage& record : first)
+        QCOMPARE(fList->AddRecord(record), static_cast<HTrackerItem*>(nullptr));
+    for (const BMessage& record : fApp->records)
+        QVERIFY(fList->AddRecord(record) != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Pulse();
+    QCOMPARE(fList->FullListNumberOfSubitems(tracker), 3);
+}
+
+void HListViewTest::watcherSleepsWhenThereIsNothingToJudge()
+{
+    HTrackerItem* tracker = Tracker();
+    for (int index = 0; index < 200; index++)
+        fList->Add(Server(tracker, "Den"));
+    fList->SetFilter("nothing matches");
+    Settle();
+    // With nothing new, and a filter that holds every row back, the watcher makes no pass.
+    const uint64 idle = fList->WatcherPasses();
+    QTest::qWait(300);
+    QCOMPARE(fList->WatcherPasses(), idle);
+
+    fList->Add(Server(tracker, "nothing matches here"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 1, kWaitMs);
+    const uint64 woken = fList->WatcherPasses();
+    QVERIFY(woken > idle);
+    QTest::qWait(300);
+    QVERIFY(fList->WatcherPasses() - woken <= 1);
+}
+
+void HListViewTest::rowsRemovedWhileTheWatcherJudges()
+{
+    HTrackerItem* tracker = Tracker();
+    HTrackerItem* other = Tracker();
+    constexpr int kRows = 1000;
+    for (int round = 0; round < 10; round++) {
+        for (int index = 0; index < kRows; index++) {
+            fList->Add(Server(tracker, "Den"));
+            fList->Add(Server(other, "Other"));
+        }
+        // The watcher is busy with the new rows while most of them go.
+        fList->Expand(tracker);
+        QCOMPARE(fList->CountAllRows(), 2 + kRows * (round + 1));
+        fList->Pulse();
+    }
+    Settle();
+    fList->Pulse();
+    QCOMPARE(fList->FullListNumberOfSubitems(other), 10 * kRows);
+    QCOMPARE(fList->FullListNumberOfSubitems(tracker), 0);
+    for (int index = 0; index < kRows; index++)
+        fList->Add(Server(other, "late"));
+    // cleanup() empties the list while the watcher may still be judging.
+}
+
+void HListViewTest::contextMenuAndDragFollowTheSelection()
+{
+    HTrackerItem* tracker = Tracker();
+    fList->Add(Server(tracker, "Den"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 1, kWaitMs);
+    fList->Pulse();
+    // Opened without a query.
+    fList->ColumnListView::Expand(tracker);
+    auto* server = static_cast<HTrackerItem*>(fList->FullListItemAt(1));
+
+    auto enabled = [this] {
+        std::unique_ptr<BPopUpMenu> menu(fList->BuildContextMenu());
+        return std::make_pair(menu->ItemAt(0)->IsEnabled(), menu->ItemAt(1)->IsEnabled());
+    };
+    QCOMPARE(enabled(), std::make_pair(false, false));
+    fList->Select(0);
+    QCOMPARE(enabled(), std::make_pair(false, false));
+    fList->Select(1);
+    QCOMPARE(enabled(), std::make_pair(true, true));
+    std::unique_ptr<BPopUpMenu> menu(fList->BuildContextMenu());
+    QCOMPARE(menu->ItemAt(0)->Label(), "Connect");
+    QCOMPARE(menu->ItemAt(0)->Message()->what, uint32('MCLI'));
+    QCOMPARE(menu->ItemAt(1)->Label(), "Connect with New Window");
+    QCOMPARE(menu->ItemAt(1)->Message()->what, uint32('MCNW'));
+
+    std::unique_ptr<BMessage> drag(HListView::DragMessageFor(server));
+    QCOMPARE(drag->what, uint32('DATA'));
+    QCOMPARE(drag->FindString("address"), "10.0.0.1");
+    QCOMPARE(drag->FindInt16("port"), int16(5500));
+    QCOMPARE(drag->FindString("be:types", 1), "application/octet-stream");
+    QCOMPARE(HListView::DragMessageFor(tracker), static_cast<BMessage*>(nullptr));
+    QVERIFY(!fList->InitiateDrag(BPoint(0, 0), 1, false));
+}
+
+QTEST_MAIN(HListViewTest)
+#include "HListViewTest.moc"
