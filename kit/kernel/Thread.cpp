@@ -79,8 +79,9 @@ void CopyName(char (&target)[B_OS_NAME_LENGTH], const char* name)
 
 void SetSystemName(pthread_t handle, const char* name)
 {
+    // The system keeps at most kSystemNameLength bytes of a thread's name.
     char shortName[kSystemNameLength + 1] = {};
-    std::strncpy(shortName, name, kSystemNameLength);
+    std::memcpy(shortName, name, strnlen(name, kSystemNameLength));
     pthread_setname_np(handle, shortName);
 }
 
