@@ -249,12 +249,18 @@ void KitWindowWidget::paintEvent(QPaintEvent* event)
 {
     if (fWindow == nullptr)
         return;
-    WindowPrivate* windowPrivate = fWindow->Private();
+    // Waiting for the kit lock may run work that a worker lent with it, and that work may
+    // quit this very window: the widget is then detached, and deleted once this event is over.
+    fPaintDepth++;
     KitLockAcquire();
-    windowPrivate->RenderDirty();
+    if (fWindow != nullptr)
+        fWindow->Private()->RenderDirty();
     KitLockRelease();
+    fPaintDepth--;
+    if (fWindow == nullptr)
+        return;
     QPainter painter(this);
-    painter.drawImage(event->rect(), windowPrivate->backing, event->rect());
+    painter.drawImage(event->rect(), fWindow->Private()->backing, event->rect());
 }
 
 void KitWindowWidget::resizeEvent(QResizeEvent*)
@@ -441,7 +447,12 @@ WindowPrivate::~WindowPrivate()
     delete pulseTimer;
     if (widget != nullptr) {
         widget->Detach();
-        delete widget;
+        if (widget->Painting()) {
+            widget->hide();
+            widget->deleteLater();
+        } else {
+            delete widget;
+        }
     }
 }
 

@@ -29,6 +29,8 @@ class KitWindowWidget final : public QWidget {
 public:
     explicit KitWindowWidget(BWindow* window);
     void Detach() { fWindow = nullptr; }
+    // True while a paint event is under way: the widget must not be deleted under it.
+    bool Painting() const { return fPaintDepth > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +51,7 @@ protected:
 private:
     void PostMouse(uint32 what, QMouseEvent* event, int32 clicks);
     BWindow* fWindow;
+    int fPaintDepth = 0;
 };
 
 struct WindowPrivate {

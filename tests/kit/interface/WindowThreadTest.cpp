@@ -13,6 +13,7 @@
 #include "WindowPrivate.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void init() { TakeWarnings(); }
     void alertBuiltAndAnsweredOnAWorker();
     void windowBuiltShownAndQuitOnAWorker();
+    void windowQuitByAWorkerWhilePainting();
 
 private:
     BApplication* fApplication = nullptr;
@@ -192,6 +194,53 @@ void WindowThreadTest::windowBuiltShownAndQuitOnAWorker()
     QVERIFY(done);
     QCOMPARE(nativeFrame, QRect(20, 20, 96, 36));
     QCOMPARE(TakeWarnings(), QStringList());
+}
+
+void WindowThreadTest::windowQuitByAWorkerWhilePainting()
+{
+    // The worker holds the window's lock when a paint begins, so the paint waits for the
+    // lock and meanwhile runs the worker's quit, which deletes the window under the paint.
+    std::atomic<BWindow*> shown { nullptr };
+    std::atomic<bool> seen { false };
+    std::atomic<bool> locked { false };
+    std::atomic<bool> painting { false };
+    std::atomic<bool> finished { false };
+    std::thread worker([&] {
+        auto* window = new BWindow(BRect(40, 40, 239, 139), "painted", B_TITLED_WINDOW, 0);
+        window->AddChild(new BView(BRect(10, 10, 189, 89), "box", B_FOLLOW_ALL, B_WILL_DRAW));
+        window->Show();
+        shown = window;
+        WaitFor(seen);
+        window->Lock();
+        locked = true;
+        WaitFor(painting);
+        snooze(100000);
+        window->Quit();
+        finished = true;
+        kit_wake_waiters();
+    });
+
+    bool visible = QTest::qWaitFor(
+        [&] {
+            BWindow* window = shown.load();
+            return window != nullptr && window->Private()->widget->isVisible();
+        },
+        kTimeout);
+    QPointer<QWidget> widget;
+    if (visible)
+        widget = shown.load()->Private()->widget;
+    seen = true;
+    bool lockedInTime = QTest::qWaitFor([&] { return locked.load(); }, kTimeout);
+    painting = true;
+    if (visible && lockedInTime)
+        widget->repaint();
+    bool done = QTest::qWaitFor([&] { return finished.load(); }, kTimeout);
+    worker.join();
+    QVERIFY(visible);
+    QVERIFY(lockedInTime);
+    QVERIFY(done);
+    // The widget outlived its window only until the paint was over.
+    QTRY_VERIFY_WITH_TIMEOUT(widget.isNull(), kTimeout);
 }
 
 QTEST_APPLESS_MAIN(WindowThreadTest)
