@@ -101,8 +101,9 @@ namespace {
     std::atomic<uint32> sWakeCount { 0 };
     std::atomic<int32> sWorkerWaits { 0 };
     std::atomic<int32> sGuiWaits { 0 };
-    std::mutex sWaitLock;
-    std::condition_variable sWaitChanged;
+    // Never destroyed: threads may still wake waiters while the program exits.
+    std::mutex& sWaitLock = *new std::mutex;
+    std::condition_variable& sWaitChanged = *new std::condition_variable;
 
     // How long a change that came without a wake goes unseen.
     constexpr std::chrono::milliseconds kPollInterval(5);
