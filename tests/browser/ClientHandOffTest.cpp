@@ -132,6 +132,7 @@ private Q_SLOTS:
     {
         for (const auto& app : kit_private::FindRunningApps(kClientSignature))
             kill(app.team, SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!be_roster->IsRunning(kClientSignature), kTimeout);
     }
 
     void addressForTheDesktop_data()
