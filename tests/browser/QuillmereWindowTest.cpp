@@ -29,6 +29,7 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Node.h>
+#include <NodeInfo.h>
 #include <Path.h>
 #include <Roster.h>
 #include <StringView.h>
@@ -44,6 +45,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -194,6 +196,34 @@ private:
     std::set<BWindow*> fAnswered;
 };
 
+// Stands in for the file manager after a drop: answers the window's question for the folder
+// dropped on with that folder, and counts the questions.
+class DropTarget final : public BLooper {
+public:
+    explicit DropTarget(const entry_ref& folder)
+        : BLooper("drop target")
+        , fFolder(folder)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != B_GET_PROPERTY) {
+            BLooper::MessageReceived(message);
+            return;
+        }
+        questions++;
+        BMessage answer(B_REPLY);
+        answer.AddRef("result", &fFolder);
+        message->SendReply(&answer);
+    }
+
+    std::atomic<int> questions { 0 };
+
+private:
+    entry_ref fFolder;
+};
+
 // Runs the application for one start of the program: builds it, shows a frame on standard
 // output, moves the window when asked and closes it.
 int FrameRun(int argc, char** argv)
@@ -240,6 +270,7 @@ private Q_SLOTS:
     void toolbarAndMenusFollowTheSelection();
     void doubleClickHandsTheServerToTheClient();
     void connectWithNewWindowLaunchesTheClient();
+    void droppedServerBecomesABookmarkInTheFolder();
     void recordsForUnknownRowsOrAGoneWindowAreDropped();
     void stoppedQueriesLetGoOfTheirConnections_data();
     void stoppedQueriesLetGoOfTheirConnections();
@@ -789,6 +820,54 @@ void QuillmereWindowTest::connectWithNewWindowLaunchesTheClient()
     QCOMPARE(handOff.FindString("address"), "10.0.0.1");
     QCOMPARE(handOff.FindInt16("port"), int16(-25536));
     QCOMPARE(FieldOrder(handOff).last(), QStringLiteral("port"));
+}
+
+void QuillmereWindowTest::droppedServerBecomesABookmarkInTheFolder()
+{
+    Open("Alpha");
+    const fs::path folder = fs::path(getenv("KIT_TEST_ROOT")) / "dropped";
+    fs::create_directories(folder);
+    entry_ref folderRef;
+    QCOMPARE(get_ref_for_path(folder.c_str(), &folderRef), B_OK);
+    auto* target = new DropTarget(folderRef);
+    target->Run();
+    auto drop = [&](BPoint where) {
+        BMessage notice(kMsgDropNotice);
+        notice.AddPoint("_old_drop_point_", where);
+        BMessenger(nullptr, fWindow).SendMessage(&notice, target);
+        Settle();
+    };
+
+    // Dropped back on the window: the window asks nothing and writes nothing.
+    List()->Select(ShownIndex("Server 1"));
+    const BRect frame = fWindow->Frame();
+    drop(BPoint(frame.left + 10, frame.top + 10));
+    QCOMPARE(target->questions.load(), 0);
+    QVERIFY(fs::is_empty(folder));
+
+    drop(BPoint(frame.right + 50, frame.bottom + 50));
+    QTRY_COMPARE_WITH_TIMEOUT(target->questions.load(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(folder / "Server 1"), kWaitMs);
+    BNode node((folder / "Server 1").c_str());
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH] = {};
+    QCOMPARE(info.GetType(type), B_OK);
+    QCOMPARE(type, "text/hotline-bookmarks");
+    std::ifstream file(folder / "Server 1", std::ios::binary);
+    const std::string bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    BMessage bookmark;
+    QCOMPARE(bookmark.Unflatten(bytes.data(), static_cast<ssize_t>(bytes.size())), B_OK);
+    QCOMPARE(bookmark.FindString("address"), "10.0.0.1");
+    QCOMPARE(bookmark.FindString("login"), "");
+    QCOMPARE(bookmark.FindInt16("port"), int16(-25536));
+
+    // A tracker row yields no bookmark.
+    List()->Select(ShownIndex("Alpha"));
+    drop(BPoint(frame.right + 50, frame.bottom + 50));
+    QTRY_COMPARE_WITH_TIMEOUT(target->questions.load(), 2, kWaitMs);
+    QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    target->PostMessage(B_QUIT_REQUESTED);
 }
 
 void QuillmereWindowTest::recordsForUnknownRowsOrAGoneWindowAreDropped()
