@@ -9,6 +9,7 @@
 #include <FakeTracker.h>
 
 #include <HApp.h>
+#include <HConnectWindow.h>
 #include <HFindWindow.h>
 #include <HListView.h>
 #include <HToolbar.h>
@@ -270,6 +271,7 @@ private Q_SLOTS:
     void toolbarAndMenusFollowTheSelection();
     void doubleClickHandsTheServerToTheClient();
     void connectWithNewWindowLaunchesTheClient();
+    void connectDialogRequestIsHandedOnByLaunching();
     void droppedServerBecomesABookmarkInTheFolder();
     void recordsForUnknownRowsOrAGoneWindowAreDropped();
     void stoppedQueriesLetGoOfTheirConnections_data();
@@ -820,6 +822,47 @@ void QuillmereWindowTest::connectWithNewWindowLaunchesTheClient()
     QCOMPARE(handOff.FindString("address"), "10.0.0.1");
     QCOMPARE(handOff.FindInt16("port"), int16(-25536));
     QCOMPARE(FieldOrder(handOff).last(), QStringLiteral("port"));
+}
+
+void QuillmereWindowTest::connectDialogRequestIsHandedOnByLaunching()
+{
+    Open("Alpha");
+    // The toolbar's Connect opens the dialog with the selected server.
+    List()->Select(ShownIndex("Server 1"));
+    fWindow->PostMessage(kMsgConnectDialog);
+    auto connectDialog = [&]() -> HConnectWindow* {
+        for (int32 index = 0; index < be_app->CountWindows(); index++) {
+            if (auto* dialog = dynamic_cast<HConnectWindow*>(be_app->WindowAt(index)))
+                return dialog;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(connectDialog() != nullptr, kWaitMs);
+    HConnectWindow* dialog = connectDialog();
+    QCOMPARE(dialog->Title(), "Connect");
+    QCOMPARE(static_cast<BTextControl*>(dialog->FindView("address"))->Text(), "10.0.0.1");
+    QCOMPARE(static_cast<BTextControl*>(dialog->FindView("port"))->Text(), "40000");
+    dialog->PostMessage(B_QUIT_REQUESTED);
+
+    // The application hands a connect request on by launching, whether or not the client
+    // runs, in its own field order.
+    for (size_t count : { size_t(1), size_t(2) }) {
+        BMessage request(kMsgConnectRequest);
+        request.AddString("address", "hotline.example");
+        request.AddString("login", "guest");
+        request.AddString("password", "secret");
+        request.AddInt16("port", static_cast<int16>(40000));
+        be_app->PostMessage(&request);
+        QTRY_COMPARE_WITH_TIMEOUT(HandOffs(fRecordPath).size(), count, kWaitMs);
+    }
+    const BMessage handOff = HandOffs(fRecordPath).back();
+    QCOMPARE(FieldOrder(handOff),
+        (QStringList { QStringLiteral("address"), QStringLiteral("port"),
+            QStringLiteral("password"), QStringLiteral("login") }));
+    QCOMPARE(handOff.FindString("address"), "hotline.example");
+    QCOMPARE(handOff.FindInt16("port"), int16(-25536));
+    QCOMPARE(handOff.FindString("password"), "secret");
+    QCOMPARE(handOff.FindString("login"), "guest");
 }
 
 void QuillmereWindowTest::droppedServerBecomesABookmarkInTheFolder()
