@@ -10,7 +10,7 @@
 
 class HWindow;
 
-class HApp : public BApplication {
+class HApp final : public BApplication {
 public:
     HApp();
     ~HApp() override;
