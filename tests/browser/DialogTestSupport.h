@@ -1,0 +1,149 @@
+// Shared by the dialog and bookmark tests: a private program folder (the dialogs look for
+// Trackers/ and Bookmarks/ beside the program's file), an application object that keeps
+// what the dialogs post to it, and small file helpers.
+#pragma once
+
+#include <Application.h>
+#include <Message.h>
+
+#include <QByteArray>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace dialog_test {
+
+// Runs this test program again from a copy in a folder of its own, so the folders it makes
+// beside its file belong to this run alone. Returns only in the copy.
+inline void RunFromPrivateProgramFolder(char** argv)
+{
+    if (getenv("QUILLMERE_TEST_PROGRAM_COPY") != nullptr)
+        return;
+    namespace fs = std::filesystem;
+    const char* root = getenv("KIT_TEST_ROOT");
+    std::string base = root != nullptr ? root : fs::temp_directory_path().string();
+    std::string folder = base + "/program-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        perror("mkdtemp");
+        exit(1);
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path copy = fs::path(folder) / self.filename();
+    fs::copy_file(self, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    setenv("QUILLMERE_TEST_PROGRAM_COPY", "1", 1);
+    execv(copy.c_str(), argv);
+    perror("execv");
+    exit(1);
+}
+
+// The folder of the running program's file.
+inline std::filesystem::path ProgramFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::filesystem::path& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+// The flattened form of message, as a file holds it.
+inline std::string Flattened(const BMessage& message)
+{
+    std::string data(static_cast<size_t>(message.FlattenedSize()), '\0');
+    if (message.Flatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
+        data.clear();
+    return data;
+}
+
+// The message a file starts with; what is B_ERROR when it holds none.
+inline BMessage MessageInFile(const std::filesystem::path& path)
+{
+    std::string data = ReadAll(path);
+    BMessage message;
+    if (message.Unflatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
+        message.what = static_cast<uint32>(B_ERROR);
+    return message;
+}
+
+// The names in folder, sorted, hidden ones too.
+inline std::vector<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The field names of message in their order.
+inline QList<QByteArray> FieldNames(const BMessage& message)
+{
+    QList<QByteArray> names;
+    const char* name = nullptr;
+    type_code type = 0;
+    int32 count = 0;
+    for (int32 index = 0; message.GetInfo(B_ANY_TYPE, index, &name, &type, &count) == B_OK; index++)
+        names.append(QByteArray(name));
+    return names;
+}
+
+} // namespace dialog_test
+
+// The application object: keeps every message posted to it, in order.
+class DialogApp final : public BApplication {
+public:
+    DialogApp()
+        : BApplication("application/x-vnd.quillmere-dialog-test")
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == kMsgSettled) {
+            settled = true;
+            return;
+        }
+        received.push_back(*message);
+    }
+
+    // Delivers posted messages while the test drives the event loop itself.
+    void StartDelivering() { BLooper::Run(); }
+
+    // Waits until everything posted to the application so far has arrived.
+    bool Settle()
+    {
+        settled = false;
+        PostMessage(kMsgSettled);
+        return QTest::qWaitFor([this] { return settled; }, 5000);
+    }
+
+    static constexpr uint32 kMsgSettled = 'Tset';
+    std::vector<BMessage> received;
+    bool settled = false;
+};
+
+// A QtTest main that first moves the program into a folder of its own.
+#define DIALOG_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        dialog_test::RunFromPrivateProgramFolder(argv);                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,300 @@
+// HConnectWindow: the fields the main window fills, the connect request the dialog sends to
+// the application (fields, order, port conversion), the Enter shortcut, Cancel, and the
+// bookmark menu with the fields it fills.
+#include "../kit/interface/ControlsTestSupport.h"
+#include "../shared/SharedTestSupport.h"
+#include "DialogTestSupport.h"
+
+#include <HConnectWindow.h>
+
+#include <Button.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <Messenger.h>
+#include <TextControl.h>
+#include <TextView.h>
+
+#include <QtTest>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace dialog_test;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+BTextControl* Field(BWindow* window, const char* name)
+{
+    return static_cast<BTextControl*>(window->FindView(name));
+}
+
+BMessage Bookmark(const char* address, const char* login, const char* password, int16 port)
+{
+    BMessage bookmark(static_cast<uint32>(0));
+    bookmark.AddString("address", address);
+    bookmark.AddString("login", login);
+    bookmark.AddString("password", password);
+    bookmark.AddInt16("port", port);
+    return bookmark;
+}
+
+} // namespace
+
+class HConnectWindowTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTheServerGivenAndTheAddressFocused();
+    void connectSendsTheFourFieldsInOrder_data();
+    void connectSendsTheFourFieldsInOrder();
+    void commandEnterConnectsAndPlainEnterDoesNot();
+    void cancelSendsNothing();
+    void bookmarkMenuListsTheFiles();
+    void choosingABookmarkFillsTheFieldsAndStaysOpen();
+    void anUnreadableBookmarkLeavesTheFields();
+
+private:
+    HConnectWindow* Open();
+    QByteArray Text(const char* field);
+    std::vector<BMessage> Requests();
+    bool WaitClosed();
+
+    DialogApp* fApp = nullptr;
+    fs::path fBookmarks;
+    HConnectWindow* fWindow = nullptr;
+};
+
+void HConnectWindowTest::initTestCase()
+{
+    fApp = new DialogApp;
+    fApp->StartDelivering();
+    fBookmarks = ProgramFolder() / "Bookmarks";
+}
+
+void HConnectWindowTest::cleanupTestCase()
+{
+    delete fApp;
+}
+
+void HConnectWindowTest::init()
+{
+    fs::create_directories(fBookmarks);
+    fApp->received.clear();
+    fWindow = nullptr;
+}
+
+void HConnectWindowTest::cleanup()
+{
+    if (fWindow != nullptr && BMessenger(fWindow).IsValid()) {
+        fWindow->Lock();
+        fWindow->Quit();
+    }
+    fWindow = nullptr;
+    fs::remove_all(fBookmarks);
+}
+
+HConnectWindow* HConnectWindowTest::Open()
+{
+    // As the main window does: build, fill in the selected server, show.
+    fWindow = new HConnectWindow(BRect(200, 200, 500, 380), "Connect", false);
+    fWindow->SetAddress("den.example.org");
+    fWindow->SetPort("5500");
+    fWindow->Show();
+    return fWindow;
+}
+
+QByteArray HConnectWindowTest::Text(const char* field)
+{
+    fWindow->Lock();
+    QByteArray text(Field(fWindow, field)->Text());
+    fWindow->Unlock();
+    return text;
+}
+
+std::vector<BMessage> HConnectWindowTest::Requests()
+{
+    if (!fApp->Settle())
+        qWarning("the application did not settle");
+    return fApp->received;
+}
+
+bool HConnectWindowTest::WaitClosed()
+{
+    return QTest::qWaitFor([this] { return !BMessenger(fWindow).IsValid(); }, kWaitMs);
+}
+
+void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
+{
+    Open();
+    QVERIFY(WaitShown(fWindow));
+    fWindow->Lock();
+    QCOMPARE(QByteArray(fWindow->Title()), QByteArray("Connect"));
+    QCOMPARE(fWindow->FindView("bg")->Frame(), fWindow->Bounds());
+    QCOMPARE(fWindow->FindView("address")->Frame(), BRect(20, 20, 268, 50));
+    QCOMPARE(fWindow->FindView("port")->Frame(), BRect(20, 50, 268, 80));
+    QCOMPARE(fWindow->FindView("login")->Frame(), BRect(20, 80, 268, 110));
+    QCOMPARE(fWindow->FindView("password")->Frame(), BRect(20, 110, 268, 140));
+    QCOMPARE(fWindow->FindView("Bookmarks")->Frame(), BRect(270, 20, 278, 50));
+    QCOMPARE(fWindow->FindView("connect")->Frame(), BRect(188, 140, 268, 163));
+    QCOMPARE(fWindow->FindView("cancel")->Frame(), BRect(98, 140, 178, 163));
+    QCOMPARE(QByteArray(Field(fWindow, "password")->Label()), QByteArray("Password:"));
+    QVERIFY(Field(fWindow, "password")->TextView()->IsTypingHidden());
+    QVERIFY(Field(fWindow, "address")->TextView()->IsFocus());
+    fWindow->Unlock();
+
+    QCOMPARE(Text("address"), QByteArray("den.example.org"));
+    QCOMPARE(Text("port"), QByteArray("5500"));
+    QCOMPARE(Text("login"), QByteArray(""));
+    QCOMPARE(Text("password"), QByteArray(""));
+}
+
+void HConnectWindowTest::connectSendsTheFourFieldsInOrder_data()
+{
+    QTest::addColumn<QByteArray>("portText");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("plain") << QByteArray("5500") << 5500;
+    QTest::newRow("trailing letter") << QByteArray("5500a") << 5500;
+    QTest::newRow("no digits") << QByteArray("port") << 0;
+    QTest::newRow("above 65535") << QByteArray("70000") << 4464;
+    QTest::newRow("above 32767") << QByteArray("40000") << -25536;
+}
+
+void HConnectWindowTest::connectSendsTheFourFieldsInOrder()
+{
+    QFETCH(QByteArray, portText);
+    QFETCH(int, port);
+
+    Open();
+    fWindow->Lock();
+    Field(fWindow, "port")->SetText(portText.constData());
+    Field(fWindow, "login")->SetText("guest");
+    Field(fWindow, "password")->SetText("s3cret");
+    static_cast<BButton*>(fWindow->FindView("connect"))->Invoke();
+    fWindow->Unlock();
+    QVERIFY(WaitClosed());
+
+    std::vector<BMessage> requests = Requests();
+    QCOMPARE(requests.size(), size_t(1));
+    const BMessage& request = requests[0];
+    QCOMPARE(request.what, HConnectWindow::kMsgConnect);
+    // The button's own fields come first; the dialog's four follow in this order.
+    QCOMPARE(FieldNames(request).mid(FieldNames(request).size() - 4),
+        (QList<QByteArray> { "address", "login", "password", "port" }));
+    QCOMPARE(QByteArray(request.FindString("address")), QByteArray("den.example.org"));
+    QCOMPARE(QByteArray(request.FindString("login")), QByteArray("guest"));
+    QCOMPARE(QByteArray(request.FindString("password")), QByteArray("s3cret"));
+    type_code type = 0;
+    QCOMPARE(request.GetInfo("port", &type), B_OK);
+    QCOMPARE(type, type_code(B_INT16_TYPE));
+    QCOMPARE(int(request.FindInt16("port")), port);
+}
+
+void HConnectWindowTest::commandEnterConnectsAndPlainEnterDoesNot()
+{
+    Open();
+    QVERIFY(WaitShown(fWindow));
+    // Had plain Enter connected too, a second request would follow before the dialog closes.
+    PostKey(fWindow, "\n");
+    PostKey(fWindow, "\n", B_COMMAND_KEY);
+    QVERIFY(WaitClosed());
+    std::vector<BMessage> requests = Requests();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(requests[0].what, HConnectWindow::kMsgConnect);
+    QCOMPARE(QByteArray(requests[0].FindString("address")), QByteArray("den.example.org"));
+    QCOMPARE(int(requests[0].FindInt16("port")), 5500);
+}
+
+void HConnectWindowTest::cancelSendsNothing()
+{
+    Open();
+    fWindow->Lock();
+    static_cast<BButton*>(fWindow->FindView("cancel"))->Invoke();
+    fWindow->Unlock();
+    QVERIFY(WaitClosed());
+    QVERIFY(Requests().empty());
+}
+
+void HConnectWindowTest::bookmarkMenuListsTheFiles()
+{
+    WriteAll(fBookmarks / "Retro Den", Flattened(Bookmark("den.example.org", "", "", 5500)));
+    WriteAll(fBookmarks / "Notes", "not a bookmark\n");
+    fs::create_directory(fBookmarks / "Old");
+    fs::create_symlink(fBookmarks / "Retro Den", fBookmarks / "Den link");
+    fs::create_symlink(fBookmarks / "gone", fBookmarks / "Broken link");
+
+    Open();
+    fWindow->Lock();
+    BMenu* menu = static_cast<BMenuField*>(fWindow->FindView("Bookmarks"))->Menu();
+    std::set<QByteArray> labels;
+    for (int32 index = 0; index < menu->CountItems(); index++) {
+        BMenuItem* item = menu->ItemAt(index);
+        QCOMPARE(item->Message()->what, HConnectWindow::kMsgBookmark);
+        QCOMPARE(QByteArray(item->Message()->FindString("name")), QByteArray(item->Label()));
+        QCOMPARE(item->Shortcut(), char(0));
+        labels.insert(item->Label());
+    }
+    fWindow->Unlock();
+    // Files and links to files, by their own names; not the folder, not the broken link.
+    QCOMPARE(labels, (std::set<QByteArray> { "Den link", "Notes", "Retro Den" }));
+
+    // Without a Bookmarks folder the menu is empty.
+    fs::remove_all(fBookmarks);
+    HConnectWindow* window = new HConnectWindow(BRect(200, 200, 500, 380), "Connect");
+    window->Lock();
+    QCOMPARE(static_cast<BMenuField*>(window->FindView("Bookmarks"))->Menu()->CountItems(), 0);
+    window->Quit();
+}
+
+void HConnectWindowTest::choosingABookmarkFillsTheFieldsAndStaysOpen()
+{
+    WriteAll(fBookmarks / "Retro Den",
+        Flattened(Bookmark("den.example.org:5501", "guest", "", int16(-25536))));
+    Open();
+    fWindow->Lock();
+    Field(fWindow, "password")->SetText("typed before");
+    BMenu* menu = static_cast<BMenuField*>(fWindow->FindView("Bookmarks"))->Menu();
+    QCOMPARE(menu->CountItems(), 1);
+    menu->ItemAt(0)->Invoke();
+    fWindow->Unlock();
+
+    QTRY_COMPARE_WITH_TIMEOUT(Text("address"), QByteArray("den.example.org:5501"), kWaitMs);
+    QCOMPARE(Text("login"), QByteArray("guest"));
+    QCOMPARE(Text("password"), QByteArray(""));
+    QCOMPARE(Text("port"), QByteArray("40000"));
+    QVERIFY(BMessenger(fWindow).IsValid());
+    QVERIFY(Requests().empty());
+}
+
+void HConnectWindowTest::anUnreadableBookmarkLeavesTheFields()
+{
+    fs::create_directory(fBookmarks / "Old");
+    WriteAll(fBookmarks / "Notes", "not a bookmark\n");
+    Open();
+    fWindow->Lock();
+    for (const char* name : { "Old", "Missing", "../Bookmarks/Notes", "" })
+        fWindow->LoadServer(name);
+    fWindow->Unlock();
+    QCOMPARE(Text("address"), QByteArray("den.example.org"));
+    QCOMPARE(Text("port"), QByteArray("5500"));
+
+    // A file without a bookmark in it reads as a bookmark without values.
+    fWindow->Lock();
+    fWindow->LoadServer("Notes");
+    fWindow->Unlock();
+    QCOMPARE(Text("address"), QByteArray(""));
+    QCOMPARE(Text("port"), QByteArray("0"));
+}
+
+DIALOG_TEST_MAIN(HConnectWindowTest)
+
+#include "HConnectWindowTest.moc"
