@@ -27,6 +27,7 @@ set(QUILLMERE_TRACKERS
 )
 
 set(folder_outputs)
+set(tracker_entries)
 foreach(tracker IN LISTS QUILLMERE_TRACKERS)
     string(FIND "${tracker}" "=" split)
     string(SUBSTRING "${tracker}" 0 ${split} name)
@@ -40,6 +41,7 @@ foreach(tracker IN LISTS QUILLMERE_TRACKERS)
         COMMENT "Writing the tracker entry ${name}"
         VERBATIM)
     list(APPEND folder_outputs "${entry}")
+    list(APPEND tracker_entries "${entry}")
 endforeach()
 
 # The icon at the theme's usual sizes: the 16 and 32 pixel pictures as drawn, the larger
@@ -68,10 +70,11 @@ add_custom_target(quillmere_folder ALL
     COMMENT "Laying out Quillmere's program folder")
 add_dependencies(Quillmere quillmere_folder)
 
-# Installation: the program folder as it is in the build, the Bookmarks folder empty.
+# Installation: the program folder as the build lays it out, with the trackers the program
+# comes with (not those added while trying the build) and the Bookmarks folder empty.
 set(QUILLMERE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/Quillmere")
 install(TARGETS Quillmere RUNTIME DESTINATION "${QUILLMERE_INSTALL_DIR}")
-install(DIRECTORY "${QUILLMERE_FOLDER}/Trackers" DESTINATION "${QUILLMERE_INSTALL_DIR}")
+install(FILES ${tracker_entries} DESTINATION "${QUILLMERE_INSTALL_DIR}/Trackers")
 install(DIRECTORY DESTINATION "${QUILLMERE_INSTALL_DIR}/Bookmarks")
 foreach(size IN LISTS icon_sizes)
     install(FILES "${icon_dir}/${size}x${size}/quillmere.png"

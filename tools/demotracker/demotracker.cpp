@@ -7,7 +7,8 @@
 // client's request with the whole list and closes the connection, and runs until it is
 // ended (SIGTERM or SIGINT). The servers' names and descriptions are UTF-8, which the client
 // shows as they are with its encoding setting at 0 (no conversion); descriptions use the
-// protocol's own line ends, CR and CR LF.
+// protocol's own line ends, CR and CR LF. The scripts are those the fonts ./run installs
+// cover: Latin, Greek, Cyrillic, Armenian, Georgian, Hebrew, Arabic, Chinese and Japanese.
 
 #include "FakeTracker.h"
 
@@ -64,10 +65,10 @@ std::vector<FakeServer> SampleServers()
             "198.51.100.20", 5500, 41, "Русский уголок", "Файлы и чат.\r\nГости приветствуются."),
         Server("198.51.100.21", 6000, 5, "日本語サーバー", "ファイルとチャット\r初心者歓迎"),
         Server("198.51.100.22", 5500, 19, "中文聊天室", "文件分享\r\n欢迎光临"),
-        Server("198.51.100.23", 5500, 2, "한국 서버", "파일과 채팅\r모두 환영합니다"),
+        Server("198.51.100.23", 5500, 2, "ქართული სერვერი", "ფაილები და ჩატი\rმოგესალმებით"),
         Server("203.0.113.30", 5500, 7, "مقهى الملفات", "ملفات ودردشة\r\nأهلا وسهلا"),
         Server("203.0.113.31", 5500, 4, "שרת עברי", "קבצים וצ'אט\rברוכים הבאים"),
-        Server("203.0.113.32", 5500, 11, "हिन्दी सर्वर", "फ़ाइलें और बातचीत\r\nस्वागत है"),
+        Server("203.0.113.32", 5500, 11, "Հայկական սերվեր", "Ֆայլեր և զրույց\r\nԲարի գալուստ"),
         Server("203.0.113.33", 40000, 0, "High Port Lounge", "Listens above 32767."),
         Server(
             "203.0.113.34", 5500, 65535, "Crowded House", "As many users as a tracker can tell."),
