@@ -120,10 +120,11 @@ BMenu* HConnectWindow::InitBookmarks()
     BDirectory folder(path.Path());
     BEntry entry;
     // Only files can fill the dialog: a folder or a link to nowhere would be an item that
-    // does nothing. Links to files count, named as the link is.
+    // does nothing. Links to files count, named as the link is. What an interrupted write
+    // left behind is no bookmark.
     while (folder.GetNextEntry(&entry, false) == B_OK) {
         char name[B_FILE_NAME_LENGTH];
-        if (entry.GetName(name) != B_OK || !IsRegularFile(folder, name))
+        if (entry.GetName(name) != B_OK || IsUnfinishedWrite(name) || !IsRegularFile(folder, name))
             continue;
         auto* message = new BMessage(kMsgBookmark);
         message->AddString("name", name);

@@ -228,20 +228,26 @@ void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing_da
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<bool>("folderInTheWay");
 
-    QTest::newRow("empty name") << QByteArray("") << false;
-    QTest::newRow("dot") << QByteArray(".") << false;
-    QTest::newRow("two dots") << QByteArray("..") << false;
-    QTest::newRow("slash") << QByteArray("Trackers/Den") << false;
-    QTest::newRow("no Trackers folder") << QByteArray("Den") << true;
+    QTest::newRow("empty name") << QByteArray("") << false << false;
+    QTest::newRow("dot") << QByteArray(".") << false << false;
+    QTest::newRow("two dots") << QByteArray("..") << false << false;
+    QTest::newRow("slash") << QByteArray("Trackers/Den") << false << false;
+    QTest::newRow("no Trackers folder") << QByteArray("Den") << true << false;
+    // The file is written in full before it fails to take the folder's place.
+    QTest::newRow("a folder of that name") << QByteArray("Den") << false << true;
 }
 
 void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, folderMissing);
+    QFETCH(bool, folderInTheWay);
     if (folderMissing)
         fs::remove_all(fTrackers);
+    if (folderInTheWay)
+        fs::create_directory(fTrackers / name.constData());
 
     Fill(name.constData(), "den.example.org");
     Press("ok");
@@ -252,8 +258,11 @@ void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing()
     QVERIFY(WaitClosed());
 
     QVERIFY(Announced().empty());
+    // Nothing written anywhere, not even a temporary file.
     if (folderMissing)
         QVERIFY(!fs::exists(fTrackers));
+    else if (folderInTheWay)
+        QCOMPARE(Listing(fTrackers), std::vector<std::string> { name.toStdString() });
     else
         QVERIFY(Listing(fTrackers).empty());
     QCOMPARE(Listing(ProgramFolder()).size(), size_t(folderMissing ? 1 : 2));

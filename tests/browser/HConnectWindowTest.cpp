@@ -231,6 +231,7 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
     fs::create_directory(fBookmarks / "Old");
     fs::create_symlink(fBookmarks / "Retro Den", fBookmarks / "Den link");
     fs::create_symlink(fBookmarks / "gone", fBookmarks / "Broken link");
+    WriteAll(fBookmarks / ".saving-12-0-abc", Flattened(Bookmark("half", "", "", 1)));
 
     Open();
     fWindow->Lock();
@@ -244,7 +245,8 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
         labels.insert(item->Label());
     }
     fWindow->Unlock();
-    // Files and links to files, by their own names; not the folder, not the broken link.
+    // Files and links to files, by their own names; not the folder, the broken link, or what
+    // an interrupted write left.
     QCOMPARE(labels, (std::set<QByteArray> { "Den link", "Notes", "Retro Den" }));
 
     // Without a Bookmarks folder the menu is empty.
