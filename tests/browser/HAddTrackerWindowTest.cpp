@@ -61,6 +61,8 @@ private:
     std::unique_ptr<AlertWatcher> fAlerts;
     fs::path fTrackers;
     HAddTrackerWindow* fWindow = nullptr;
+    // Made while the window lives: it tells afterwards whether the window is gone.
+    BMessenger fMessenger;
 };
 
 void HAddTrackerWindowTest::initTestCase()
@@ -83,15 +85,17 @@ void HAddTrackerWindowTest::init()
     fApp->received.clear();
     fAlerts->seen.clear();
     fWindow = OpenDialog();
+    fMessenger = BMessenger(fWindow);
 }
 
 void HAddTrackerWindowTest::cleanup()
 {
-    if (BMessenger(fWindow).IsValid()) {
+    if (fMessenger.IsValid()) {
         fWindow->Lock();
         fWindow->Quit();
     }
     fWindow = nullptr;
+    fMessenger = BMessenger();
     QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
     fs::remove_all(fTrackers);
 }
@@ -120,7 +124,7 @@ void HAddTrackerWindowTest::Press(const char* button)
 
 bool HAddTrackerWindowTest::WaitClosed()
 {
-    return QTest::qWaitFor([this] { return !BMessenger(fWindow).IsValid(); }, kWaitMs);
+    return QTest::qWaitFor([this] { return !fMessenger.IsValid(); }, kWaitMs);
 }
 
 std::vector<BMessage> HAddTrackerWindowTest::Announced()
@@ -185,7 +189,7 @@ void HAddTrackerWindowTest::committingTheNameFillsTheAddressAllSelected()
     fWindow->Unlock();
     PostKey(fWindow, "\n");
     QVERIFY(Announced().empty());
-    QVERIFY(BMessenger(fWindow).IsValid());
+    QVERIFY(fMessenger.IsValid());
 }
 
 void HAddTrackerWindowTest::okSavesTheTrackerAndAnnouncesIt()

@@ -71,6 +71,8 @@ private:
     DialogApp* fApp = nullptr;
     fs::path fBookmarks;
     HConnectWindow* fWindow = nullptr;
+    // Made while the window lives: it tells afterwards whether the window is gone.
+    BMessenger fMessenger;
 };
 
 void HConnectWindowTest::initTestCase()
@@ -94,11 +96,12 @@ void HConnectWindowTest::init()
 
 void HConnectWindowTest::cleanup()
 {
-    if (fWindow != nullptr && BMessenger(fWindow).IsValid()) {
+    if (fWindow != nullptr && fMessenger.IsValid()) {
         fWindow->Lock();
         fWindow->Quit();
     }
     fWindow = nullptr;
+    fMessenger = BMessenger();
     fs::remove_all(fBookmarks);
 }
 
@@ -106,6 +109,7 @@ HConnectWindow* HConnectWindowTest::Open()
 {
     // As the main window does: build, fill in the selected server, show.
     fWindow = new HConnectWindow(BRect(200, 200, 500, 380), "Connect", false);
+    fMessenger = BMessenger(fWindow);
     fWindow->SetAddress("den.example.org");
     fWindow->SetPort("5500");
     fWindow->Show();
@@ -129,7 +133,7 @@ std::vector<BMessage> HConnectWindowTest::Requests()
 
 bool HConnectWindowTest::WaitClosed()
 {
-    return QTest::qWaitFor([this] { return !BMessenger(fWindow).IsValid(); }, kWaitMs);
+    return QTest::qWaitFor([this] { return !fMessenger.IsValid(); }, kWaitMs);
 }
 
 void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
@@ -273,7 +277,7 @@ void HConnectWindowTest::choosingABookmarkFillsTheFieldsAndStaysOpen()
     QCOMPARE(Text("login"), QByteArray("guest"));
     QCOMPARE(Text("password"), QByteArray(""));
     QCOMPARE(Text("port"), QByteArray("40000"));
-    QVERIFY(BMessenger(fWindow).IsValid());
+    QVERIFY(fMessenger.IsValid());
     QVERIFY(Requests().empty());
 }
 
