@@ -150,6 +150,14 @@ void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
     QCOMPARE(fWindow->FindView("Bookmarks")->Frame(), BRect(270, 20, 278, 50));
     QCOMPARE(fWindow->FindView("connect")->Frame(), BRect(188, 140, 268, 163));
     QCOMPARE(fWindow->FindView("cancel")->Frame(), BRect(98, 140, 178, 163));
+    // Children in the order of the form, which is also the Tab order.
+    BView* background = fWindow->FindView("bg");
+    QList<QByteArray> order;
+    for (int32 index = 0; index < background->CountChildren(); index++)
+        order.append(background->ChildAt(index)->Name());
+    QCOMPARE(order,
+        (QList<QByteArray> {
+            "address", "Bookmarks", "port", "login", "password", "connect", "cancel" }));
     QCOMPARE(QByteArray(Field(fWindow, "password")->Label()), QByteArray("Password:"));
     QVERIFY(Field(fWindow, "password")->TextView()->IsTypingHidden());
     QVERIFY(Field(fWindow, "address")->TextView()->IsFocus());
