@@ -22,6 +22,8 @@
 #include <TextView.h>
 #include <View.h>
 
+#include <cstring>
+
 namespace {
 
 // The Bookmarks folder beside the program; uninitialised when the program's folder is
@@ -60,16 +62,18 @@ HConnectWindow::HConnectWindow(BRect frame, const char* title, bool /*mode*/)
         { "login", "Login:", "", 80 },
         { "password", "Password:", "", 110 },
     };
+    // The bookmark menu sits right of the address and comes next in the Tab order.
     for (const Field& field : kFields) {
         auto* control = new BTextControl(BRect(20, field.top, width - 32, field.top + 30),
             field.name, field.label, field.text, nullptr, B_FOLLOW_ALL_SIDES, flags);
         control->SetDivider(50);
         background->AddChild(control);
+        if (strcmp(field.name, "address") == 0) {
+            background->AddChild(new BMenuField(BRect(width - 30, 20, width - 22, 50), "Bookmarks",
+                "", InitBookmarks(), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
+        }
     }
     static_cast<BTextControl*>(FindView("password"))->TextView()->HideTyping(true);
-
-    background->AddChild(new BMenuField(BRect(width - 30, 20, width - 22, 50), "Bookmarks", "",
-        InitBookmarks(), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
 
     background->AddChild(new BButton(BRect(width - 112, 140, width - 32, 163), "connect", "Connect",
         new BMessage(kMsgConnect), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
@@ -120,10 +124,11 @@ BMenu* HConnectWindow::InitBookmarks()
     BDirectory folder(path.Path());
     BEntry entry;
     // Only files can fill the dialog: a folder or a link to nowhere would be an item that
-    // does nothing. Links to files count, named as the link is.
+    // does nothing. Links to files count, named as the link is. What an interrupted write
+    // left behind is no bookmark.
     while (folder.GetNextEntry(&entry, false) == B_OK) {
         char name[B_FILE_NAME_LENGTH];
-        if (entry.GetName(name) != B_OK || !IsRegularFile(folder, name))
+        if (entry.GetName(name) != B_OK || IsUnfinishedWrite(name) || !IsRegularFile(folder, name))
             continue;
         auto* message = new BMessage(kMsgBookmark);
         message->AddString("name", name);

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kTemporaryNameTries = 16;
+constexpr char kTemporaryPrefix[] = ".saving-";
 
 // Writes all of data at the file's start; false when any byte could not be written.
 bool WriteAll(BFile& file, const char* data, size_t size)
@@ -38,6 +39,11 @@ bool IsPlainFileName(const char* name)
 {
     return name != nullptr && name[0] != '\0' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0
         && strchr(name, '/') == nullptr;
+}
+
+bool IsUnfinishedWrite(const char* name)
+{
+    return name != nullptr && strncmp(name, kTemporaryPrefix, strlen(kTemporaryPrefix)) == 0;
 }
 
 status_t WriteMessageFile(const BDirectory& folder, const char* name, const BMessage& message,
@@ -62,7 +68,7 @@ status_t WriteMessageFile(const BDirectory& folder, const char* name, const BMes
     for (int attempt = 0;; attempt++) {
         if (attempt == kTemporaryNameTries)
             return B_FILE_EXISTS;
-        snprintf(temporaryName, sizeof(temporaryName), ".saving-%ld-%u-%llx",
+        snprintf(temporaryName, sizeof(temporaryName), "%s%ld-%u-%llx", kTemporaryPrefix,
             static_cast<long>(getpid()), sCounter.fetch_add(1),
             static_cast<unsigned long long>(system_time()));
         status

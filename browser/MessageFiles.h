@@ -11,6 +11,10 @@ class BMessage;
 // Whether name names a file directly inside a folder: not empty, not "." or "..", no "/".
 [[nodiscard]] bool IsPlainFileName(const char* name);
 
+// Whether name is a temporary file of an unfinished write: one that a crash left behind.
+// Listings pass such files over.
+[[nodiscard]] bool IsUnfinishedWrite(const char* name);
+
 // Writes message, flattened, as the file name in folder, with the file type type when it is
 // not null. With replace an existing entry of that name gives way; without, the write fails
 // with B_FILE_EXISTS when the name is taken, even by a link. Nothing is left behind on a

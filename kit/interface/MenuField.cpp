@@ -63,11 +63,18 @@ void BMenuField::AttachedToWindow()
 
 void BMenuField::Draw(BRect)
 {
-    if (fLabel.empty())
+    BRect bar = fMenuBar->Frame();
+    if (fLabel.empty()) {
+        // With no label to underline, the line goes under the button, so that a field
+        // reached by Tab still shows that it has the focus.
+        if (IsFocus() && Window() != nullptr && Window()->IsActive()) {
+            SetHighColor(ui_color(B_KEYBOARD_NAVIGATION_COLOR));
+            StrokeLine(BPoint(bar.left, bar.bottom + 2), BPoint(bar.right, bar.bottom + 2));
+        }
         return;
+    }
     font_height metrics;
     GetFontHeight(&metrics);
-    BRect bar = fMenuBar->Frame();
     float textHeight = std::ceil(metrics.ascent + metrics.descent);
     float baseline
         = std::floor(bar.top + (bar.Height() + 1 - textHeight) / 2) + std::ceil(metrics.ascent);

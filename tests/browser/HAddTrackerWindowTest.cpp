@@ -61,6 +61,8 @@ private:
     std::unique_ptr<AlertWatcher> fAlerts;
     fs::path fTrackers;
     HAddTrackerWindow* fWindow = nullptr;
+    // Made while the window lives: it tells afterwards whether the window is gone.
+    BMessenger fMessenger;
 };
 
 void HAddTrackerWindowTest::initTestCase()
@@ -83,15 +85,17 @@ void HAddTrackerWindowTest::init()
     fApp->received.clear();
     fAlerts->seen.clear();
     fWindow = OpenDialog();
+    fMessenger = BMessenger(fWindow);
 }
 
 void HAddTrackerWindowTest::cleanup()
 {
-    if (BMessenger(fWindow).IsValid()) {
+    if (fMessenger.IsValid()) {
         fWindow->Lock();
         fWindow->Quit();
     }
     fWindow = nullptr;
+    fMessenger = BMessenger();
     QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
     fs::remove_all(fTrackers);
 }
@@ -120,7 +124,7 @@ void HAddTrackerWindowTest::Press(const char* button)
 
 bool HAddTrackerWindowTest::WaitClosed()
 {
-    return QTest::qWaitFor([this] { return !BMessenger(fWindow).IsValid(); }, kWaitMs);
+    return QTest::qWaitFor([this] { return !fMessenger.IsValid(); }, kWaitMs);
 }
 
 std::vector<BMessage> HAddTrackerWindowTest::Announced()
@@ -185,7 +189,7 @@ void HAddTrackerWindowTest::committingTheNameFillsTheAddressAllSelected()
     fWindow->Unlock();
     PostKey(fWindow, "\n");
     QVERIFY(Announced().empty());
-    QVERIFY(BMessenger(fWindow).IsValid());
+    QVERIFY(fMessenger.IsValid());
 }
 
 void HAddTrackerWindowTest::okSavesTheTrackerAndAnnouncesIt()
@@ -228,20 +232,26 @@ void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing_da
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<bool>("folderInTheWay");
 
-    QTest::newRow("empty name") << QByteArray("") << false;
-    QTest::newRow("dot") << QByteArray(".") << false;
-    QTest::newRow("two dots") << QByteArray("..") << false;
-    QTest::newRow("slash") << QByteArray("Trackers/Den") << false;
-    QTest::newRow("no Trackers folder") << QByteArray("Den") << true;
+    QTest::newRow("empty name") << QByteArray("") << false << false;
+    QTest::newRow("dot") << QByteArray(".") << false << false;
+    QTest::newRow("two dots") << QByteArray("..") << false << false;
+    QTest::newRow("slash") << QByteArray("Trackers/Den") << false << false;
+    QTest::newRow("no Trackers folder") << QByteArray("Den") << true << false;
+    // The file is written in full before it fails to take the folder's place.
+    QTest::newRow("a folder of that name") << QByteArray("Den") << false << true;
 }
 
 void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, folderMissing);
+    QFETCH(bool, folderInTheWay);
     if (folderMissing)
         fs::remove_all(fTrackers);
+    if (folderInTheWay)
+        fs::create_directory(fTrackers / name.constData());
 
     Fill(name.constData(), "den.example.org");
     Press("ok");
@@ -252,8 +262,11 @@ void HAddTrackerWindowTest::okWithAnUnsavableTrackerAlertsAndAnnouncesNothing()
     QVERIFY(WaitClosed());
 
     QVERIFY(Announced().empty());
+    // Nothing written anywhere, not even a temporary file.
     if (folderMissing)
         QVERIFY(!fs::exists(fTrackers));
+    else if (folderInTheWay)
+        QCOMPARE(Listing(fTrackers), std::vector<std::string> { name.toStdString() });
     else
         QVERIFY(Listing(fTrackers).empty());
     QCOMPARE(Listing(ProgramFolder()).size(), size_t(folderMissing ? 1 : 2));

@@ -71,6 +71,8 @@ private:
     DialogApp* fApp = nullptr;
     fs::path fBookmarks;
     HConnectWindow* fWindow = nullptr;
+    // Made while the window lives: it tells afterwards whether the window is gone.
+    BMessenger fMessenger;
 };
 
 void HConnectWindowTest::initTestCase()
@@ -94,11 +96,12 @@ void HConnectWindowTest::init()
 
 void HConnectWindowTest::cleanup()
 {
-    if (fWindow != nullptr && BMessenger(fWindow).IsValid()) {
+    if (fWindow != nullptr && fMessenger.IsValid()) {
         fWindow->Lock();
         fWindow->Quit();
     }
     fWindow = nullptr;
+    fMessenger = BMessenger();
     fs::remove_all(fBookmarks);
 }
 
@@ -106,6 +109,7 @@ HConnectWindow* HConnectWindowTest::Open()
 {
     // As the main window does: build, fill in the selected server, show.
     fWindow = new HConnectWindow(BRect(200, 200, 500, 380), "Connect", false);
+    fMessenger = BMessenger(fWindow);
     fWindow->SetAddress("den.example.org");
     fWindow->SetPort("5500");
     fWindow->Show();
@@ -129,7 +133,7 @@ std::vector<BMessage> HConnectWindowTest::Requests()
 
 bool HConnectWindowTest::WaitClosed()
 {
-    return QTest::qWaitFor([this] { return !BMessenger(fWindow).IsValid(); }, kWaitMs);
+    return QTest::qWaitFor([this] { return !fMessenger.IsValid(); }, kWaitMs);
 }
 
 void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
@@ -146,6 +150,14 @@ void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
     QCOMPARE(fWindow->FindView("Bookmarks")->Frame(), BRect(270, 20, 278, 50));
     QCOMPARE(fWindow->FindView("connect")->Frame(), BRect(188, 140, 268, 163));
     QCOMPARE(fWindow->FindView("cancel")->Frame(), BRect(98, 140, 178, 163));
+    // Children in the order of the form, which is also the Tab order.
+    BView* background = fWindow->FindView("bg");
+    QList<QByteArray> order;
+    for (int32 index = 0; index < background->CountChildren(); index++)
+        order.append(background->ChildAt(index)->Name());
+    QCOMPARE(order,
+        (QList<QByteArray> {
+            "address", "Bookmarks", "port", "login", "password", "connect", "cancel" }));
     QCOMPARE(QByteArray(Field(fWindow, "password")->Label()), QByteArray("Password:"));
     QVERIFY(Field(fWindow, "password")->TextView()->IsTypingHidden());
     QVERIFY(Field(fWindow, "address")->TextView()->IsFocus());
@@ -231,6 +243,7 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
     fs::create_directory(fBookmarks / "Old");
     fs::create_symlink(fBookmarks / "Retro Den", fBookmarks / "Den link");
     fs::create_symlink(fBookmarks / "gone", fBookmarks / "Broken link");
+    WriteAll(fBookmarks / ".saving-12-0-abc", Flattened(Bookmark("half", "", "", 1)));
 
     Open();
     fWindow->Lock();
@@ -244,7 +257,8 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
         labels.insert(item->Label());
     }
     fWindow->Unlock();
-    // Files and links to files, by their own names; not the folder, not the broken link.
+    // Files and links to files, by their own names; not the folder, the broken link, or what
+    // an interrupted write left.
     QCOMPARE(labels, (std::set<QByteArray> { "Den link", "Notes", "Retro Den" }));
 
     // Without a Bookmarks folder the menu is empty.
@@ -271,7 +285,7 @@ void HConnectWindowTest::choosingABookmarkFillsTheFieldsAndStaysOpen()
     QCOMPARE(Text("login"), QByteArray("guest"));
     QCOMPARE(Text("password"), QByteArray(""));
     QCOMPARE(Text("port"), QByteArray("40000"));
-    QVERIFY(BMessenger(fWindow).IsValid());
+    QVERIFY(fMessenger.IsValid());
     QVERIFY(Requests().empty());
 }
 

@@ -220,6 +220,7 @@ private Q_SLOTS:
     void menuBarOpensAfterMenusBeginning();
     void radioModeMarksOneItem();
     void menuFieldShowsTheMarkedLabel();
+    void menuFieldWithoutLabelShowsItsFocusUnderTheButton();
     void rendersMenuBarAndOpenMenu();
 
 private:
@@ -616,6 +617,39 @@ void MenuTest::menuFieldShowsTheMarkedLabel()
     PostClick(window, button);
     QVERIFY(Settle(window));
     QVERIFY(menu->Window() == nullptr);
+    Close(window);
+}
+
+void MenuTest::menuFieldWithoutLabelShowsItsFocusUnderTheButton()
+{
+    // A narrow pop-up button beside a text field, as dialogs place a menu of presets.
+    auto* window = new MenuWindowUnderTest(BRect(100, 100, 299, 159));
+    auto* menu = new BMenu("");
+    menu->AddItem(new BMenuItem("Retro Den", new BMessage('Tden')));
+    auto* field = new BMenuField(BRect(100, 10, 108, 40), "Bookmarks", "", menu);
+    window->AddChild(field);
+    window->Show();
+    QVERIFY(QTest::qWaitFor([window] { return window->IsActive(); }, 5000));
+
+    window->Lock();
+    BRect bar = field->ConvertToParent(field->MenuBar()->Frame());
+    window->Unlock();
+    QVERIFY(bar.bottom + 2 <= field->Frame().bottom);
+    const int x = int(bar.left + bar.Width() / 2);
+    const int y = int(bar.bottom + 2);
+    rgb_color navigation = ui_color(B_KEYBOARD_NAVIGATION_COLOR);
+    QColor line(navigation.red, navigation.green, navigation.blue);
+    QVERIFY(Grab(window).pixelColor(x, y) != line);
+
+    window->Lock();
+    field->MakeFocus(true);
+    window->Unlock();
+    QVERIFY(QTest::qWaitFor([&] { return Grab(window).pixelColor(x, y) == line; }, 5000));
+
+    window->Lock();
+    field->MakeFocus(false);
+    window->Unlock();
+    QVERIFY(QTest::qWaitFor([&] { return Grab(window).pixelColor(x, y) != line; }, 5000));
     Close(window);
 }
 
