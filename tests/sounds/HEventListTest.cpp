@@ -124,6 +124,7 @@ private Q_SLOTS:
     void registryWithoutSoundEventsGivesAnEmptyList();
     void damagedRegistryShowsTheSystemEvents_data();
     void damagedRegistryShowsTheSystemEvents();
+    void rowsDrawTheirPictureAndTexts();
     void selectionTellsTheWindow();
     void removeEventTakesTheEventOutOfRegistryAndList();
     void refusedRemovalKeepsTheRow();
@@ -345,6 +346,46 @@ void HEventListTest::damagedRegistryShowsTheSystemEvents()
     QFile backup(fRegistry->FilePath() + QStringLiteral(".damaged"));
     QVERIFY(backup.open(QIODevice::ReadOnly));
     QCOMPARE(backup.readAll(), bytes);
+}
+
+void HEventListTest::rowsDrawTheirPictureAndTexts()
+{
+    WriteEvents();
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    // Window coordinates of the first row and of its three cells.
+    const BPoint origin = fList->ConvertToParent(BPoint(0, 0)) + fList->Parent()->Frame().LeftTop();
+    const BRect row = fList->ItemFrame(0).OffsetByCopy(origin);
+    auto cell = [&](int32 column) {
+        BRect frame = fList->ColumnFrame(column).OffsetByCopy(origin);
+        return QRect(int(frame.left), int(row.top), int(frame.Width()) + 1, int(row.Height()) + 1);
+    };
+    auto count
+        = [](const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+              int found = 0;
+              for (int y = area.top(); y <= area.bottom(); y++) {
+                  for (int x = area.left(); x <= area.right(); x++)
+                      found += test(image.pixelColor(x, y)) ? 1 : 0;
+              }
+              return found;
+          };
+    auto pixels = [this] {
+        fWindow->UpdateIfNeeded();
+        return fWindow->Private()->backing.copy();
+    };
+    auto isDark = [](QColor color) { return color.lightness() < 100; };
+    auto isSpeaker = [](QColor color) { return color == QColor(0x20, 0x20, 0x20); };
+    auto isWave = [](QColor color) { return color == QColor(0x33, 0x66, 0xCB); };
+
+    fWindow->Unlock();
+    QTRY_VERIFY_WITH_TIMEOUT(count(pixels(), cell(0), isWave) > 0, kWaitMs);
+    fWindow->Lock();
+    const QImage image = pixels();
+    // The loudspeaker and its waves in the picture cell; text in the name and sound cells.
+    QVERIFY(count(image, cell(0), isSpeaker) > 10);
+    QVERIFY(count(image, cell(0), isWave) > 10);
+    QVERIFY(count(image, cell(1), isDark) > 10);
+    QVERIFY(count(image, cell(2), isDark) > 10);
+    QCOMPARE(count(image, cell(1), isWave), 0);
 }
 
 void HEventListTest::selectionTellsTheWindow()
