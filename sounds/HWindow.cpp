@@ -306,9 +306,12 @@ void HWindow::AssignSound(const BMessage& message)
     if (item == nullptr || message.FindRef("refs", &ref) != B_OK)
         return;
     BPath path(&ref);
-    if (path.InitCheck() != B_OK)
-        return;
-    item->SetPath(path.Path());
+    if (path.InitCheck() == B_OK) {
+        item->SetPath(path.Path());
+    } else {
+        // The file's folder is gone since the menu was built: nothing can be stored.
+        (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
+    }
     ShowRow(item);
 }
 
