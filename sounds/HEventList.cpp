@@ -221,6 +221,8 @@ BPopUpMenu* HEventList::BuildContextMenu() const
 
     const bool selected = row != nullptr;
     remove->SetEnabled(selected);
+    // The item that opens the submenu shows it disabled and will not open it.
     openWith->SetEnabled(selected);
+    openWith->Superitem()->SetEnabled(selected);
     return menu;
 }
