@@ -137,6 +137,9 @@ void HWindow::MessageReceived(BMessage* message)
     case B_REFS_RECEIVED:
         AddChosenFile(*message);
         break;
+    case B_CANCEL:
+        PanelCancelled();
+        break;
     default:
         BWindow::MessageReceived(message);
         break;
@@ -397,6 +400,8 @@ void HWindow::AddChosenFile(const BMessage& message)
         (new BAlert("", "This is not a audio file.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
              B_STOP_ALERT))
             ->Go();
+        // Choosing "Other…" marked it; the row's own file is what the menu shows again.
+        MarkPath(item->Path());
         return;
     }
     BPath path(&ref);
@@ -405,6 +410,13 @@ void HWindow::AddChosenFile(const BMessage& message)
     AddSoundItem(path);
     item->SetPath(path.Path());
     ShowRow(item);
+}
+
+void HWindow::PanelCancelled()
+{
+    // Choosing "Other…" marked it; nothing was chosen, so the row's file is marked again.
+    if (HEventItem* item = fEventList->SelectedEvent())
+        MarkPath(item->Path());
 }
 
 void HWindow::ShowRow(HEventItem* item)

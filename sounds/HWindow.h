@@ -45,6 +45,7 @@ private:
     void MarkSound(const BMessage& message);
     void MarkPath(const char* path);
     void AddChosenFile(const BMessage& message);
+    void PanelCancelled();
     // Puts the row's real state on screen after a change the registry may have refused.
     void ShowRow(HEventItem* item);
 

@@ -487,6 +487,8 @@ void HWindowTest::fileFromTheOpenPanel()
     const QByteArray path = (fElsewhere + QStringLiteral("/") + file).toUtf8();
     entry_ref ref;
     QCOMPARE(get_ref_for_path(path.constData(), &ref), B_OK);
+    // The user chose "Other…", which marked it.
+    menu->FindItem("Other…")->SetMarked(true);
     AlertSeen seen;
     if (!accepted)
         AnswerAlert(&seen, 0);
@@ -513,7 +515,16 @@ void HWindowTest::fileFromTheOpenPanel()
         QCOMPARE(seen.type, B_STOP_ALERT);
         QCOMPARE(menu->CountItems(), itemsBefore);
         QCOMPARE(RegistryPath("Beep"), QByteArray());
+        QCOMPARE(MarkedLabel(window), QByteArray("<none>"));
     }
+
+    // Cancelling the panel marks the row's file again, not "Other…".
+    menu->FindItem("Other…")->SetMarked(true);
+    BMessage cancel(B_CANCEL);
+    cancel.AddInt32("old_what", B_REFS_RECEIVED);
+    window->PostMessage(&cancel);
+    QVERIFY(Settle(window));
+    QCOMPARE(MarkedLabel(window), accepted ? file.toUtf8() : QByteArray("<none>"));
 }
 
 void HWindowTest::playRestartsAndStopEndsIt()
