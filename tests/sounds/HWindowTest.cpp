@@ -123,15 +123,17 @@ struct AlertSeen {
     QByteArray title;
 };
 
-// Answers the next alert the program shows with button `index`, noting what it showed.
-void AnswerAlert(AlertSeen* seen, int32 index)
+// Answers the next alert the program shows (with that text, when given) with button
+// `index`, noting what it showed.
+void AnswerAlert(AlertSeen* seen, int32 index, const char* text = nullptr)
 {
     auto* timer = new QTimer();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, seen, index] {
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, index, text] {
         for (int32 i = 0; i < be_app->CountWindows(); i++) {
             auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(i));
-            if (alert == nullptr || alert->IsHidden())
+            if (alert == nullptr || alert->IsHidden()
+                || (text != nullptr && strcmp(alert->TextView()->Text(), text) != 0))
                 continue;
             seen->text = alert->TextView()->Text();
             seen->title = alert->Title();
@@ -277,6 +279,7 @@ private Q_SLOTS:
     void playRestartsAndStopEndsIt();
     void removalAsksAndRefusesSystemEvents_data();
     void removalAsksAndRefusesSystemEvents();
+    void refusedRemovalKeepsTheRow();
     void openWithLaunchesTheApplicationWithTheSound();
     void storedColumnWidths_data();
     void storedColumnWidths();
@@ -613,6 +616,33 @@ void HWindowTest::removalAsksAndRefusesSystemEvents()
         window->Pulse();
         QVERIFY(!Enabled(window, "play"));
     }
+}
+
+void HWindowTest::refusedRemovalKeepsTheRow()
+{
+    HWindow* window = OpenWindow();
+    Select("Door Bell");
+    // A registry that cannot be locked refuses every change, even to the superuser.
+    const QString lock
+        = QString::fromStdString(BPrivate::MediaRegistry::FilePath()) + QStringLiteral(".lock");
+    QVERIFY(QFile::remove(lock) || !QFile::exists(lock));
+    QVERIFY(QDir().mkdir(lock));
+
+    AlertSeen ask;
+    AlertSeen error;
+    AnswerAlert(&ask, 0, "Would you like to remove this event?");
+    AnswerAlert(&error, 0, "Error");
+    window->PostMessage(kMsgRemoveEvent);
+    QVERIFY(QTest::qWaitFor([&error] { return !error.text.isEmpty(); }, kTimeout));
+    QVERIFY(Settle(window));
+    QCOMPARE(ask.buttons, 2);
+    QCOMPARE(error.buttons, 1);
+    QCOMPARE(error.title, QByteArray());
+    QVERIFY(QDir().rmdir(lock));
+
+    QVERIFY(RowIndex(window, "Door Bell") >= 0);
+    QCOMPARE(ListOf(window)->SelectedEvent(), Row(window, "Door Bell"));
+    QVERIFY(InRegistry("Door Bell"));
 }
 
 void HWindowTest::openWithLaunchesTheApplicationWithTheSound()
