@@ -102,6 +102,9 @@ HWindow::HWindow(BRect frame, const char* title)
 
 HWindow::~HWindow()
 {
+    // A window closed without asking (the application ending first) still frees its rows;
+    // the view hierarchy, which goes after this, owns only the list itself.
+    fEventList->RemoveAll();
     delete fFilePanel;
     // Deleting the sound stops it.
     delete fSound;
