@@ -10,7 +10,6 @@
 include(GNUInstallDirs)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/writemessage ${PROJECT_BINARY_DIR}/tools/writemessage)
-add_subdirectory(${PROJECT_SOURCE_DIR}/tools/iconpng ${PROJECT_BINARY_DIR}/tools/iconpng)
 
 if(NOT TARGET Quillmere)
     return()

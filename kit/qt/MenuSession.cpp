@@ -13,6 +13,7 @@
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <OS.h>
 #include <PopUpMenu.h>
 #include <SeparatorItem.h>
 #include <Window.h>
@@ -77,6 +78,7 @@ std::shared_ptr<MenuSession> MenuSession::StartFromBar(BMenuBar* bar, bool butto
     session->fBar = bar;
     session->fOwner = bar->Window();
     session->fSticky = !buttonDown;
+    session->fOpenedAt = system_time();
     sCurrent = session;
     return session;
 }
@@ -173,6 +175,14 @@ void MenuSession::Mouse(uint32 what, BPoint where, uint32 buttons)
     // B_MOUSE_UP
     if (!fSticky && fHasClickToOpen && fClickToOpen.Contains(where)) {
         // The release of the click that opened the menu: it stays open for a second click.
+        fSticky = true;
+        return;
+    }
+    if (!fSticky && fBar != nullptr && fBar->fFieldStyle
+        && system_time() - fOpenedAt < kClickTime) {
+        // A menu field's menu opens over the field, its marked item under the pointer: the
+        // release of a quick click there leaves it open for a second click rather than
+        // choosing whatever item lies under the pointer.
         fSticky = true;
         return;
     }

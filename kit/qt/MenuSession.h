@@ -37,6 +37,9 @@ struct MenuSession : std::enable_shared_from_this<MenuSession> {
     // A menu field's button: room for the label and the arrow.
     static constexpr float kFieldPadding = 6;
     static constexpr float kFieldArrow = 16;
+    // A press and release closer together than this are a click, which opens a menu field's
+    // menu and leaves it open.
+    static constexpr bigtime_t kClickTime = 500000;
 
     static BPoint ContentLocation(const BMenuItem* item);
     // The window an item without a target sends its message to.
@@ -92,6 +95,7 @@ private:
     bool fAutoDestruct = false;
     BPopUpMenu* fPopUp = nullptr;
     bool fSticky = false;
+    bigtime_t fOpenedAt = 0;
     // Read by a worker that waits in BPopUpMenu::Go.
     std::atomic<bool> fDone = false;
     BMenuItem* fChosen = nullptr;

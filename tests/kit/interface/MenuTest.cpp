@@ -11,6 +11,7 @@
 #include <SeparatorItem.h>
 #include <Window.h>
 
+#include "MenuSession.h"
 #include "WindowPrivate.h"
 
 #include <QImage>
@@ -221,6 +222,7 @@ private Q_SLOTS:
     void radioModeMarksOneItem();
     void menuFieldShowsTheMarkedLabel();
     void menuFieldWithoutLabelShowsItsFocusUnderTheButton();
+    void quickClickLeavesTheMenuFieldOpen();
     void rendersMenuBarAndOpenMenu();
 
 private:
@@ -650,6 +652,43 @@ void MenuTest::menuFieldWithoutLabelShowsItsFocusUnderTheButton()
     field->MakeFocus(false);
     window->Unlock();
     QVERIFY(QTest::qWaitFor([&] { return Grab(window).pixelColor(x, y) != line; }, 5000));
+void MenuTest::quickClickLeavesTheMenuFieldOpen()
+{
+    auto* window = new MenuWindowUnderTest(BRect(100, 100, 399, 199));
+    auto* menu = new BPopUpMenu("file");
+    menu->AddItem(new BMenuItem("bell.wav", new BMessage('Tbel')));
+    menu->AddItem(new BMenuItem("chime.wav", new BMessage('Tchi')));
+    auto* field = new BMenuField(BRect(10, 10, 250, 30), "filemenu", "Sound File:", menu);
+    field->SetDivider(80);
+    window->AddChild(field);
+    window->Show();
+    menu->ItemAt(1)->SetMarked(true);
+
+    // The menu opens over the field on the press; the release of the same click, over
+    // whatever item lies there, chooses nothing.
+    BRect button = field->ConvertToParent(field->MenuBar()->Frame());
+    PostMouse(
+        window, B_MOUSE_DOWN, BPoint(button.left + 10, button.top + 5), B_PRIMARY_MOUSE_BUTTON);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() != nullptr; }, 5000));
+    BWindow* popup = menu->Window();
+    BRect bell = menu->ItemAt(0)->Frame();
+    BPoint onBell((bell.left + bell.right) / 2, (bell.top + bell.bottom) / 2);
+    PostMouse(popup, B_MOUSE_UP, onBell, 0);
+    QVERIFY(Settle(window));
+    QTest::qWait(50);
+    QVERIFY(menu->Window() != nullptr);
+    QVERIFY(window->received.empty());
+    QVERIFY(menu->ItemAt(1)->IsMarked());
+
+    // A second click chooses.
+    QTest::qWait(int(MenuSession::kClickTime / 1000));
+    PostMouse(popup, B_MOUSE_DOWN, onBell, B_PRIMARY_MOUSE_BUTTON);
+    PostMouse(popup, B_MOUSE_UP, onBell, 0);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() == nullptr; }, 5000));
+    QVERIFY(Settle(window));
+    QCOMPARE(window->received.size(), size_t(1));
+    QCOMPARE(window->received[0].what, uint32('Tbel'));
+    QVERIFY(menu->ItemAt(0)->IsMarked());
     Close(window);
 }
 
