@@ -7,7 +7,7 @@
 #include <MediaFiles.h>
 
 #include "BeepSound.h"
-#include "WavFile.h"
+#include "SoundTestSupport.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -22,6 +22,7 @@
 
 namespace {
 
+using test_sounds::DriverIs;
 using test_sounds::MakeWav;
 
 std::atomic<int> sBells { 0 };
@@ -29,12 +30,6 @@ std::atomic<int> sBells { 0 };
 void CountBell()
 {
     sBells++;
-}
-
-bool DriverIs(const char* name)
-{
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    return driver != nullptr && strcmp(driver, name) == 0;
 }
 
 } // namespace
@@ -71,11 +66,7 @@ void BeepTest::init()
 
 QString BeepTest::Write(const QString& name, const QByteArray& bytes)
 {
-    QString path = fFolder.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-    return path;
+    return test_sounds::WriteFile(fFolder, name, bytes);
 }
 
 void BeepTest::AssignBeep(const QString& path)

@@ -4,7 +4,7 @@
 #include <Errors.h>
 #include <FileGameSound.h>
 
-#include "WavFile.h"
+#include "SoundTestSupport.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -21,6 +21,7 @@
 
 namespace {
 
+using test_sounds::DriverIs;
 using test_sounds::MakeWav;
 
 // Waits until `sound` stops playing or `milliseconds` pass; true when it stopped.
@@ -31,12 +32,6 @@ bool WaitUntilStopped(BFileGameSound& sound, int milliseconds)
     while (sound.IsPlaying() && timer.elapsed() < milliseconds)
         QTest::qSleep(10);
     return !sound.IsPlaying();
-}
-
-bool DriverIs(const char* name)
-{
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    return driver != nullptr && strcmp(driver, name) == 0;
 }
 
 } // namespace
@@ -69,11 +64,7 @@ void GameSoundTest::initTestCase()
 
 QString GameSoundTest::Write(const QString& name, const QByteArray& bytes)
 {
-    QString path = fFolder.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-    return path;
+    return test_sounds::WriteFile(fFolder, name, bytes);
 }
 
 void GameSoundTest::playsOnceAndStopsByItself()
