@@ -8,9 +8,13 @@
 #include <KitWait.h>
 #include <Messenger.h>
 
+#include <MessageFormat.h>
+
 #include "LooperPrivate.h"
 
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace kit_private;
 
@@ -150,4 +154,59 @@ BMessenger BMessage::ReturnAddress() const
     if (be_app != nullptr && !fReplyChannel)
         return be_app_messenger;
     return BMessenger();
+}
+
+namespace {
+
+// A messenger's item. A target in this program is written with this program's team, so the
+// item names the same target wherever it is read.
+void MessengerItem(const BMessenger& messenger, char* item)
+{
+    int32 words[3] = { messenger.LooperToken(), messenger.HandlerToken(), messenger.Team() };
+    static_assert(sizeof(words) == kit_message_format::kMessengerItemSize);
+    std::memcpy(item, words, sizeof(words));
+}
+
+} // namespace
+
+status_t BMessage::AddMessenger(const char* name, BMessenger messenger)
+{
+    char item[kit_message_format::kMessengerItemSize];
+    MessengerItem(messenger, item);
+    return AddItem(name, B_MESSENGER_TYPE, item, sizeof(item), true);
+}
+
+status_t BMessage::FindMessenger(const char* name, BMessenger* messenger) const
+{
+    return FindMessenger(name, 0, messenger);
+}
+
+status_t BMessage::FindMessenger(const char* name, int32 index, BMessenger* messenger) const
+{
+    if (messenger == nullptr)
+        return B_BAD_VALUE;
+    const void* data = nullptr;
+    size_t size = 0;
+    status_t status = FindItem(name, B_MESSENGER_TYPE, index, &data, &size);
+    if (status != B_OK)
+        return status;
+    if (size < kit_message_format::kMessengerItemSize)
+        return B_BAD_DATA;
+    int32 words[3];
+    std::memcpy(words, data, sizeof(words));
+    // A target of this program's team comes back as a local messenger.
+    *messenger = BMessenger::FromRemote(words[2], words[0], words[1]);
+    return B_OK;
+}
+
+status_t BMessage::ReplaceMessenger(const char* name, BMessenger messenger)
+{
+    return ReplaceMessenger(name, 0, messenger);
+}
+
+status_t BMessage::ReplaceMessenger(const char* name, int32 index, BMessenger messenger)
+{
+    char item[kit_message_format::kMessengerItemSize];
+    MessengerItem(messenger, item);
+    return ReplaceItem(name, B_MESSENGER_TYPE, index, item, sizeof(item));
 }

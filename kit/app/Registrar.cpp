@@ -16,6 +16,7 @@
 #include <Messenger.h>
 #include <Resources.h>
 #include <Roster.h>
+#include <StorageUtils.h>
 
 #include "LooperPrivate.h"
 
@@ -774,13 +775,7 @@ namespace {
 
     std::string RecordFolder()
     {
-        std::string base;
-        if (const char* data = getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-            base = data;
-        else if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/')
-            base = std::string(home) + "/.local/share";
-        else
-            return {};
+        std::string base = BPrivate::xdg_base_folder("XDG_DATA_HOME", ".local/share");
         std::string kit = base + "/kit";
         std::error_code error;
         std::filesystem::create_directories(base, error);

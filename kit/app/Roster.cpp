@@ -14,6 +14,7 @@
 #include "Registrar.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -160,6 +161,27 @@ bool BRoster::IsRunning(const char* signature) const
     if (kit_private::FindLocalService(signature) != nullptr || IsOwnSignature(signature))
         return true;
     return !kit_private::FindRunningApps(signature).empty();
+}
+
+bool BRoster::IsRunning(const entry_ref* app) const
+{
+    BPath path(app);
+    struct stat wanted;
+    if (path.InitCheck() != B_OK || stat(path.Path(), &wanted) != 0)
+        return false;
+    // The same file, by device and inode, so links and other spellings of its path count.
+    auto isWanted = [&wanted](const char* executable) {
+        struct stat info;
+        return stat(executable, &info) == 0 && info.st_dev == wanted.st_dev
+            && info.st_ino == wanted.st_ino;
+    };
+    if (be_app != nullptr && isWanted("/proc/self/exe"))
+        return true;
+    for (const RunningApp& running : kit_private::FindRunningApps(nullptr)) {
+        if (isWanted(running.executable.c_str()))
+            return true;
+    }
+    return false;
 }
 
 team_id BRoster::TeamFor(const char* signature) const

@@ -46,6 +46,10 @@ public:
     // Whether a program with that signature runs: another kit program, this one, or a
     // service the kit runs inside this program under that signature.
     bool IsRunning(const char* signature) const;
+    // Whether a kit program runs from the file app (this one included), whatever path or
+    // link names it. Desktop applications started through their desktop files are not
+    // followed, so false for those.
+    bool IsRunning(const entry_ref* app) const;
     // The team (process id) of the running program with that signature, the one that
     // started first; B_BAD_VALUE for a malformed signature, B_ERROR when none runs.
     team_id TeamFor(const char* signature) const;

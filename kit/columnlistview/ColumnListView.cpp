@@ -68,17 +68,8 @@ void ColumnListView::AttachedToWindow()
     font_height metrics;
     fRowFont.GetHeight(&metrics);
     fLineHeight = std::ceil(metrics.ascent + metrics.descent + metrics.leading) + 2;
-    for (CLVListItem* item = fFirstRoot; item != nullptr;) {
+    for (CLVListItem* item = fFirstRoot; item != nullptr; item = NextInOutline(item, true))
         item->Update(this, &fRowFont);
-        if (item->fFirstChild != nullptr) {
-            item = item->fFirstChild;
-            continue;
-        }
-        while (item != nullptr && item->fNext == nullptr)
-            item = item->fSuper;
-        if (item != nullptr)
-            item = item->fNext;
-    }
     ItemsChanged();
     ColumnsChanged();
 }
@@ -292,16 +283,9 @@ void ColumnListView::SortItems()
     // Every parent's sub-rows on their own: the top level first, then each row with
     // sub-rows, in any order, since a group's order does not depend on another's.
     SortGroup(nullptr);
-    for (CLVListItem* item = fFirstRoot; item != nullptr;) {
-        if (item->fFirstChild != nullptr) {
+    for (CLVListItem* item = fFirstRoot; item != nullptr; item = NextInOutline(item, true)) {
+        if (item->fFirstChild != nullptr)
             SortGroup(item);
-            item = item->fFirstChild;
-            continue;
-        }
-        while (item != nullptr && item->fNext == nullptr)
-            item = item->fSuper;
-        if (item != nullptr)
-            item = item->fNext;
     }
     fFullListValid = false;
     RowsChanged();
@@ -325,19 +309,8 @@ void ColumnListView::Collapse(CLVListItem* item)
     item->SetExpanded(false);
     // Rows that go out of sight leave the selection.
     bool deselected = false;
-    if (item->fFirstChild != nullptr) {
-        for (CLVListItem* row = item->fFirstChild; row != nullptr && row != item;) {
-            deselected |= DeselectItem(row);
-            if (row->fFirstChild != nullptr) {
-                row = row->fFirstChild;
-                continue;
-            }
-            while (row != item && row->fNext == nullptr)
-                row = row->fSuper;
-            if (row != item)
-                row = row->fNext;
-        }
-    }
+    for (CLVListItem* row = item->fFirstChild; row != nullptr; row = NextInOutline(row, true, item))
+        deselected |= DeselectItem(row);
     if (IsShownRow(item))
         RowsChanged();
     NotifySelection(deselected);
@@ -648,20 +621,22 @@ void ColumnListView::CollectItems(std::vector<BListItem*>& items) const
 {
     items.reserve(static_cast<size_t>(fTotal));
     // Depth first, into the sub-rows of expanded rows only.
-    for (CLVListItem* item = fFirstRoot; item != nullptr;) {
+    for (CLVListItem* item = fFirstRoot; item != nullptr;
+         item = NextInOutline(item, item->IsExpanded()))
         items.push_back(item);
-        if (item->fFirstChild != nullptr && item->IsExpanded()) {
-            item = item->fFirstChild;
-            continue;
-        }
-        while (item != nullptr && item->fNext == nullptr)
-            item = item->fSuper;
-        if (item != nullptr)
-            item = item->fNext;
-    }
 }
 
 // Private -------------------------------------------------------------------------------
+
+CLVListItem* ColumnListView::NextInOutline(
+    const CLVListItem* item, bool descend, const CLVListItem* top)
+{
+    if (descend && item->fFirstChild != nullptr)
+        return item->fFirstChild;
+    while (item != top && item->fNext == nullptr)
+        item = item->fSuper;
+    return item == nullptr || item == top ? nullptr : item->fNext;
+}
 
 void ColumnListView::Link(CLVListItem* item, CLVListItem* super, CLVListItem* before)
 {
@@ -756,17 +731,9 @@ void ColumnListView::RebuildFullList() const
 {
     fFullList.clear();
     fFullList.reserve(static_cast<size_t>(fTotal));
-    for (CLVListItem* item = fFirstRoot; item != nullptr;) {
+    for (CLVListItem* item = fFirstRoot; item != nullptr; item = NextInOutline(item, true)) {
         item->fFullIndex = static_cast<int32>(fFullList.size());
         fFullList.push_back(item);
-        if (item->fFirstChild != nullptr) {
-            item = item->fFirstChild;
-            continue;
-        }
-        while (item != nullptr && item->fNext == nullptr)
-            item = item->fSuper;
-        if (item != nullptr)
-            item = item->fNext;
     }
     fFullListValid = true;
     fStaleWork = 0;

@@ -117,6 +117,11 @@ protected:
     float DataWidth() const override { return fDataWidth; }
 
 private:
+    // The row after item in outline order: its first sub-row when descend says to go into
+    // them, else the next sibling of item or of its nearest ancestor that has one. The walk
+    // ends (null) after the last row, or on leaving top's sub-rows when top is given.
+    static CLVListItem* NextInOutline(
+        const CLVListItem* item, bool descend, const CLVListItem* top = nullptr);
     void Link(CLVListItem* item, CLVListItem* super, CLVListItem* before);
     void Unlink(CLVListItem* item);
     void Adopt(CLVListItem* item);

@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include <Errors.h>
+#include <StorageUtils.h>
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +22,15 @@ namespace {
     constexpr size_t kMaxTrashedName = NAME_MAX - (sizeof(kInfoSuffix) - 1);
     constexpr int kMaxAttempts = 10000;
 
+    // The home trash's parent: $XDG_DATA_HOME, or ~/.local/share.
+    std::string DataHome()
+    {
+        return BPrivate::xdg_base_folder("XDG_DATA_HOME", ".local/share");
+    }
+
     status_t FromErrno()
     {
         return kit_status_from_errno(errno);
-    }
-
-    std::string DataHome()
-    {
-        const char* data = getenv("XDG_DATA_HOME");
-        if (data != nullptr && data[0] == '/')
-            return data;
-        const char* home = getenv("HOME");
-        if (home == nullptr || home[0] == '\0') {
-            const passwd* user = getpwuid(getuid());
-            home = user != nullptr ? user->pw_dir : "/";
-        }
-        return std::string(home) + "/.local/share";
     }
 
     std::string Parent(const std::string& path)
@@ -49,21 +42,6 @@ namespace {
     }
 
     // Creates path and its missing parents, private to the user.
-    status_t MakeFolders(const std::string& path)
-    {
-        size_t start = 1;
-        while (start <= path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos)
-                end = path.size();
-            const std::string partial = path.substr(0, end);
-            if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-                return FromErrno();
-            start = end + 1;
-        }
-        return B_OK;
-    }
-
     // A folder that is really one (not a link to one) and belongs to the user: anything
     // else could hand the user's files to someone else.
     bool IsOwnFolder(const std::string& path)
@@ -234,7 +212,7 @@ status_t MoveToTrash(const char* path, std::string* trashedPath)
     std::string trash;
     std::string recordedPath;
     struct stat home { };
-    if (MakeFolders(DataHome()) == B_OK && stat(DataHome().c_str(), &home) == 0
+    if (BPrivate::make_folders(DataHome()) == B_OK && stat(DataHome().c_str(), &home) == 0
         && home.st_dev == entry.st_dev) {
         trash = homeTrash;
         if (status_t status = PrepareTrash(trash); status != B_OK)

@@ -3,6 +3,8 @@
 // mixer is still playing that channel.
 #include <FileGameSound.h>
 
+#include "SoundOutput.h"
+
 #include <Entry.h>
 #include <Errors.h>
 #include <Path.h>
@@ -58,6 +60,13 @@ namespace {
             return static_cast<int>(channel);
         }
 
+        // True when the output is the silent driver taken because no device would open.
+        bool IsSilentFallback()
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            return fOpen && fFallback;
+        }
+
         void Release(int channel)
         {
             std::lock_guard<std::mutex> guard(fLock);
@@ -74,7 +83,12 @@ namespace {
                 return true;
             if (fFailed)
                 return false;
-            if (TryOpen(nullptr) || TryOpen("dummy")) {
+            bool opened = TryOpen(nullptr);
+            if (!opened) {
+                opened = TryOpen("dummy");
+                fFallback = opened;
+            }
+            if (opened) {
                 fOpen = true;
                 Mix_Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG);
                 return true;
@@ -101,6 +115,7 @@ namespace {
         std::vector<bool> fUsed;
         bool fOpen = false;
         bool fFailed = false;
+        bool fFallback = false;
     };
 
 } // namespace
@@ -131,6 +146,11 @@ private:
     Mix_Chunk* fChunk;
     int fChannel;
 };
+
+bool SoundOutputIsSilentFallback()
+{
+    return SoundEngine::Get().IsSilentFallback();
+}
 
 } // namespace BPrivate
 

@@ -2,9 +2,13 @@
 
 #include <InterfaceDefs.h>
 
+#include "BeepPlayer.h"
+
 #include <QApplication>
 #include <QGuiApplication>
+#include <QThread>
 
+#include <atomic>
 #include <cstdio>
 
 rgb_color ui_color(color_which which)
@@ -58,14 +62,36 @@ rgb_color tint_color(rgb_color color, float tint)
     return { apply(color.red), apply(color.green), apply(color.blue), color.alpha };
 }
 
+namespace {
+
+std::atomic<kit_private::BeepPlayer> sBeepPlayer { nullptr };
+
+void RingBell()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(application) == nullptr) {
+        fputc('\a', stderr);
+        return;
+    }
+    // The bell belongs to the display connection, which lives on the GUI thread.
+    if (QThread::currentThread() == application->thread())
+        QApplication::beep();
+    else
+        QMetaObject::invokeMethod(application, &QApplication::beep, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void kit_private::RegisterBeepPlayer(BeepPlayer player)
+{
+    sBeepPlayer.store(player);
+}
+
 status_t beep()
 {
-    // FIXME: play the sound-event registry's "Beep" once the media kit exists.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        QApplication::beep();
-        return B_OK;
-    }
-    fputc('\a', stderr);
+    kit_private::BeepPlayer player = sBeepPlayer.load();
+    if (player == nullptr || !player(&RingBell))
+        RingBell();
     return B_OK;
 }
 

@@ -331,6 +331,11 @@ void BTextView::DetachedFromWindow()
     BView::DetachedFromWindow();
 }
 
+void BTextView::Draw(BRect)
+{
+    Private()->DrawNativeOffscreen();
+}
+
 void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
     if (numBytes <= 0)

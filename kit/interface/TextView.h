@@ -36,6 +36,9 @@ public:
     void MessageReceived(BMessage* message) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
+    // On screen the native widget draws the text; in a bitmap, this draws it into the
+    // bitmap's pixels.
+    void Draw(BRect updateRect) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void FrameResized(float newWidth, float newHeight) override;
     void MakeFocus(bool focus = true) override;

@@ -130,6 +130,23 @@ QRgb Mix(QRgb destination, QRgb target, int alpha)
         channel(qGreen(destination), qGreen(target)), channel(qBlue(destination), qBlue(target)));
 }
 
+// Lays source, with the weight given (its alpha and coverage), over a destination with an
+// alpha of its own; on an opaque destination this is Mix.
+QRgb Over(QRgb destination, QRgb source, int weight)
+{
+    int destinationAlpha = qAlpha(destination);
+    int alpha = weight + (destinationAlpha * (255 - weight) + 127) / 255;
+    if (alpha == 0)
+        return destination;
+    int destinationWeight = destinationAlpha * (255 - weight);
+    auto channel = [&](int s, int d) {
+        return (s * weight * 255 + d * destinationWeight + alpha * 255 / 2) / (alpha * 255);
+    };
+    return qRgba(channel(qRed(source), qRed(destination)),
+        channel(qGreen(source), qGreen(destination)), channel(qBlue(source), qBlue(destination)),
+        alpha);
+}
+
 QColor ToQColor(rgb_color color, int alpha)
 {
     return QColor(color.red, color.green, color.blue, alpha);
@@ -147,11 +164,11 @@ bool ViewPrivate::Record(PictureOperation operation)
     return true;
 }
 
-void ViewPrivate::Render(
-    const std::function<void(QPainter&, const QColor&)>& paint, bool isImage, const pattern& fill)
+void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage,
+    const pattern& fill, const std::function<void(QPainter&)>& paintAlpha)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Render(paint, isImage, fill); });
+        kit_run_on_gui_thread([&] { Render(paint, isImage, fill, paintAlpha); });
         return;
     }
     BWindow* window = view->Window();
@@ -185,27 +202,45 @@ void ViewPrivate::Render(
         + QPoint(static_cast<int>(std::floor(drawingOrigin.x + 0.5f)),
             static_cast<int>(std::floor(drawingOrigin.y + 0.5f)));
 
+    // A bitmap with alpha keeps the alpha of what is drawn into it: the modes that copy the
+    // source (copy, over, erase) carry the colour's or the image's alpha, B_OP_ALPHA lays
+    // the source over the pixel's own alpha, and the other modes leave the alpha alone.
+    BBitmap* bitmap = windowPrivate->offscreen;
+    const bool keepAlpha = bitmap != nullptr && kit_color_space_keeps_alpha(bitmap->ColorSpace());
+    const bool copiesAlpha = mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_ERASE;
+
     QRect box = clip.boundingRect();
-    QImage layer(box.size(), QImage::Format_ARGB32);
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
+    auto startPainting = [&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         QPoint offset = ViewToWindowOffset(view) - box.topLeft();
         painter.translate(offset);
         BPoint origin = view->Origin();
         painter.translate(origin.x, origin.y);
+    };
+    QImage layer(box.size(), QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        startPainting(painter);
         if (isImage && mode == B_OP_ALPHA && sourceAlpha == B_CONSTANT_ALPHA)
             painter.setOpacity(high.alpha / 255.0);
         paint(painter, ToQColor(source, isImage || !solid ? 255 : alpha));
+    }
+    // The image's own alpha, as grey, where the mode copies it into the bitmap.
+    QImage alphaLayer;
+    if (keepAlpha && copiesAlpha && isImage && paintAlpha) {
+        alphaLayer = QImage(box.size(), QImage::Format_ARGB32);
+        alphaLayer.fill(Qt::transparent);
+        QPainter painter(&alphaLayer);
+        startPainting(painter);
+        paintAlpha(painter);
     }
 
     QImage& target = windowPrivate->backing;
     // A bitmap's pixels may have changed since the last drawing (SetBits, or Bits()
     // written directly): the backing store starts from them, and only what this drawing
     // changes goes back, so pixels it leaves alone keep their exact values.
-    BBitmap* bitmap = windowPrivate->offscreen;
     QImage before;
     if (bitmap != nullptr) {
         kit_bitmap_read(bitmap, target, box);
@@ -216,11 +251,18 @@ void ViewPrivate::Render(
             auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
             const auto* layerRow
                 = reinterpret_cast<const QRgb*>(layer.constScanLine(y - box.top()));
+            const auto* alphaRow = alphaLayer.isNull()
+                ? nullptr
+                : reinterpret_cast<const QRgb*>(alphaLayer.constScanLine(y - box.top()));
             for (int x = part.left(); x <= part.right(); x++) {
                 QRgb drawn = layerRow[x - box.left()];
                 int weight = qAlpha(drawn);
                 if (weight == 0)
                     continue;
+                // The alpha the source carries, for the modes that copy it.
+                int drawnAlpha = isImage ? 255 : source.alpha;
+                if (alphaRow != nullptr)
+                    drawnAlpha = qRed(alphaRow[x - box.left()]);
                 // Shapes and text take only their coverage from the layer: anti-aliased
                 // edges painted onto a transparent layer come back darker than the colour
                 // asked for, which would leave a dark fringe (and a ghost of text drawn in
@@ -253,10 +295,16 @@ void ViewPrivate::Render(
                         break;
                     }
                     drawn = qRgba(chosen.red, chosen.green, chosen.blue, weight);
+                    drawnAlpha = chosen.alpha;
                 } else if (!isImage) {
                     drawn = qRgba(source.red, source.green, source.blue, weight);
                 }
                 QRgb& pixel = row[x];
+                const int pixelAlpha = qAlpha(pixel);
+                if (keepAlpha && mode == B_OP_ALPHA) {
+                    pixel = Over(pixel, drawn, weight);
+                    continue;
+                }
                 switch (mode) {
                 case B_OP_BLEND:
                     pixel = Mix(pixel,
@@ -303,7 +351,14 @@ void ViewPrivate::Render(
                     pixel = Mix(pixel, drawn, weight);
                     break;
                 }
-                pixel |= 0xff000000u;
+                int newAlpha = 255;
+                if (keepAlpha) {
+                    int change = (drawnAlpha - pixelAlpha) * weight;
+                    newAlpha = copiesAlpha
+                        ? pixelAlpha + (change + (change >= 0 ? 127 : -127)) / 255
+                        : pixelAlpha;
+                }
+                pixel = (pixel & 0xffffffu) | static_cast<QRgb>(newAlpha) << 24;
             }
         }
     }
@@ -317,6 +372,20 @@ void ViewPrivate::RenderImage(const QImage& image, BRect source, BRect destinati
 {
     drawing_mode mode = view->DrawingMode();
     QImage prepared = image.convertToFormat(QImage::Format_ARGB32);
+    // Drawn into a bitmap with alpha, the modes that copy pixels copy their alpha too.
+    QImage alphaImage;
+    BWindow* window = view->Window();
+    BBitmap* bitmap = window != nullptr ? window->Private()->offscreen : nullptr;
+    if (mode != B_OP_ALPHA && bitmap != nullptr
+        && kit_color_space_keeps_alpha(bitmap->ColorSpace())) {
+        alphaImage = QImage(prepared.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < prepared.height(); y++) {
+            const auto* from = reinterpret_cast<const QRgb*>(prepared.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(alphaImage.scanLine(y));
+            for (int x = 0; x < prepared.width(); x++)
+                to[x] = qRgb(qAlpha(from[x]), qAlpha(from[x]), qAlpha(from[x]));
+        }
+    }
     if (mode != B_OP_ALPHA) {
         // Only B_OP_ALPHA blends with the pixels' alpha; the other modes treat a pixel as
         // either there or transparent, and B_OP_COPY copies even transparent ones.
@@ -330,12 +399,16 @@ void ViewPrivate::RenderImage(const QImage& image, BRect source, BRect destinati
     }
     QRectF from = FillArea(source);
     QRectF to = FillArea(destination);
+    auto paintAlpha = [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(to, alphaImage, from);
+    };
     Render(
         [&](QPainter& painter, const QColor&) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.drawImage(to, prepared, from);
         },
-        true);
+        true, B_SOLID_HIGH, alphaImage.isNull() ? std::function<void(QPainter&)>() : paintAlpha);
 }
 
 void ViewPrivate::SetNativeWidget(QWidget* widget)
@@ -368,6 +441,27 @@ void ViewPrivate::SyncNative()
     QRect frame = PixelRect(view->Bounds()).translated(ViewToWindowOffset(view));
     native->setGeometry(frame);
     native->setVisible(!view->IsHidden());
+}
+
+void ViewPrivate::DrawNativeOffscreen()
+{
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([this] { DrawNativeOffscreen(); });
+        return;
+    }
+    BWindow* window = view->Window();
+    if (native == nullptr || window == nullptr || window->Private()->offscreen == nullptr)
+        return;
+    SyncNative();
+    if (native->width() <= 0 || native->height() <= 0)
+        return;
+    QImage image(native->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    native->render(&image);
+    BRect bounds = view->Bounds();
+    RenderImage(image, BRect(0, 0, image.width() - 1, image.height() - 1),
+        BRect(bounds.left, bounds.top, bounds.left + image.width() - 1,
+            bounds.top + image.height() - 1));
 }
 
 void ViewPrivate::SyncNativeTree()

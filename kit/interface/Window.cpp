@@ -204,8 +204,9 @@ BWindow* MakeOffscreenWindow(BBitmap* bitmap)
     windowPrivate->offscreen = bitmap;
     // Its views count as shown, so they draw, though the window never is.
     windowPrivate->hideLevel = 0;
+    // With alpha, for bitmaps that keep what is drawn into them.
     windowPrivate->backing
-        = QImage(bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, QImage::Format_RGB32);
+        = QImage(bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, QImage::Format_ARGB32);
     windowPrivate->backing.fill(Qt::white);
     return window;
 }

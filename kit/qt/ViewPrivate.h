@@ -55,9 +55,10 @@ struct ViewPrivate {
     // treat their transparent pixels differently).
     // Shapes take their colour pixel by pixel from fill: the high colour where it is set,
     // the low colour where it is clear (modes that draw only the high colour leave those
-    // pixels alone).
+    // pixels alone). Into a bitmap with alpha, paintAlpha (for images) paints the image's
+    // own alpha as grey in the same place, for the modes that copy it.
     void Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage = false,
-        const pattern& fill = B_SOLID_HIGH);
+        const pattern& fill = B_SOLID_HIGH, const std::function<void(QPainter&)>& paintAlpha = {});
     // Draws an image (already converted from a bitmap) scaled from source to destination.
     void RenderImage(const QImage& image, BRect source, BRect destination);
     // Records operation while a picture is being recorded; returns false otherwise.
@@ -83,6 +84,9 @@ struct ViewPrivate {
     QPointer<QWidget> native;
     void SetNativeWidget(QWidget* widget);
     void SyncNative();
+    // In a bitmap's window, where nothing shows the native widget, draws what it would show
+    // into the bitmap's pixels; elsewhere does nothing.
+    void DrawNativeOffscreen();
     // Syncs the native widgets of the view and of all its descendants, whose places in the
     // window follow the view's.
     void SyncNativeTree();
@@ -92,11 +96,16 @@ struct ViewPrivate {
 // transparent colour of 32-bit bitmaps) becoming fully transparent.
 QImage kit_bitmap_to_image(const BBitmap* bitmap);
 
-// The pixels of bitmap inside box into image, an opaque image of the bitmap's size.
+// Whether pixels of that colour space have an alpha of their own (B_RGBA32, B_RGBA15 and
+// their big-endian forms); drawing into the others makes opaque pixels.
+bool kit_color_space_keeps_alpha(color_space space);
+
+// The pixels of bitmap inside box into image, an ARGB image of the bitmap's size; opaque
+// unless the bitmap keeps alpha.
 void kit_bitmap_read(const BBitmap* bitmap, QImage& image, const QRect& box);
 // The pixels of image inside box that differ from before (a copy of that box taken
-// before drawing) into bitmap, converted to its colour space. Pixels drawn into a bitmap
-// are opaque.
+// before drawing) into bitmap, converted to its colour space, with their alpha where the
+// bitmap keeps one.
 void kit_bitmap_write(BBitmap* bitmap, const QImage& image, const QImage& before, const QRect& box);
 
 // The Qt font for a kit font, sized in pixels.

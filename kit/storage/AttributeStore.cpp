@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -28,35 +27,6 @@ namespace {
     {
         return error == ENOTSUP || error == EPERM || error == EACCES || error == EROFS
             || error == E2BIG || error == ENOSPC;
-    }
-
-    std::string DataHome()
-    {
-        const char* data = getenv("XDG_DATA_HOME");
-        if (data != nullptr && data[0] == '/')
-            return data;
-        const char* home = getenv("HOME");
-        if (home == nullptr || home[0] == '\0') {
-            const passwd* user = getpwuid(getuid());
-            home = user != nullptr ? user->pw_dir : "/tmp";
-        }
-        return std::string(home) + "/.local/share";
-    }
-
-    status_t MakeFolders(const std::string& path)
-    {
-        std::string partial;
-        size_t start = 1;
-        while (start <= path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos)
-                end = path.size();
-            partial = path.substr(0, end);
-            if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-                return status_from_errno();
-            start = end + 1;
-        }
-        return B_OK;
     }
 
     void PutSize(std::string* out, uint32 value)
@@ -178,7 +148,7 @@ namespace {
 
     std::string StoreFolder()
     {
-        return DataHome() + "/kit/attributes";
+        return xdg_base_folder("XDG_DATA_HOME", ".local/share") + "/kit/attributes";
     }
 
 } // namespace
@@ -274,7 +244,7 @@ status_t AttributeStore::Set(const std::string& name, const std::string& value) 
     }
 
     std::string folder = StoreFolder();
-    status_t status = MakeFolders(folder);
+    status_t status = make_folders(folder);
     if (status != B_OK)
         return status;
     StoreLock lock(folder, true);

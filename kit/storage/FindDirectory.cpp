@@ -3,37 +3,22 @@
 #include <Directory.h>
 #include <Path.h>
 
+#include "StorageUtils.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string HomeFolder()
-{
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return home;
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else the default below
-// the home folder.
-std::string BaseFolder(const char* variable, const char* fallback)
-{
-    const char* value = getenv(variable);
-    if (value != nullptr && value[0] == '/')
-        return value;
-    return HomeFolder() + "/" + fallback;
-}
+using BPrivate::home_folder;
+using BPrivate::xdg_base_folder;
 
 // The desktop folder as user-dirs.dirs names it (XDG_DESKTOP_DIR="$HOME/Desktop").
 std::string DesktopFolder()
 {
-    std::ifstream dirs(BaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::ifstream dirs(xdg_base_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string line;
     const std::string key = "XDG_DESKTOP_DIR=\"";
     while (std::getline(dirs, line)) {
@@ -41,11 +26,11 @@ std::string DesktopFolder()
             continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0)
-            value = HomeFolder() + value.substr(5);
+            value = home_folder() + value.substr(5);
         if (!value.empty() && value[0] == '/')
             return value;
     }
-    return HomeFolder() + "/Desktop";
+    return home_folder() + "/Desktop";
 }
 
 std::string TempFolder()
@@ -61,7 +46,7 @@ std::string FolderFor(directory_which which)
     case B_DESKTOP_DIRECTORY:
         return DesktopFolder();
     case B_TRASH_DIRECTORY:
-        return BaseFolder("XDG_DATA_HOME", ".local/share") + "/Trash/files";
+        return xdg_base_folder("XDG_DATA_HOME", ".local/share") + "/Trash/files";
 
     case B_BEOS_DIRECTORY:
     case B_BEOS_SYSTEM_DIRECTORY:
@@ -110,16 +95,16 @@ std::string FolderFor(directory_which which)
 
     case B_USER_DIRECTORY:
     case B_USER_BOOT_DIRECTORY:
-        return HomeFolder();
+        return home_folder();
     case B_USER_CONFIG_DIRECTORY:
     case B_USER_SETTINGS_DIRECTORY:
-        return BaseFolder("XDG_CONFIG_HOME", ".config");
+        return xdg_base_folder("XDG_CONFIG_HOME", ".config");
     case B_USER_FONTS_DIRECTORY:
-        return BaseFolder("XDG_DATA_HOME", ".local/share") + "/fonts";
+        return xdg_base_folder("XDG_DATA_HOME", ".local/share") + "/fonts";
     case B_USER_LIB_DIRECTORY:
-        return HomeFolder() + "/.local/lib";
+        return home_folder() + "/.local/lib";
     case B_USER_SOUNDS_DIRECTORY:
-        return BaseFolder("XDG_DATA_HOME", ".local/share") + "/sounds";
+        return xdg_base_folder("XDG_DATA_HOME", ".local/share") + "/sounds";
 
     default:
         return std::string();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +105,38 @@ node_ref node_ref_for(const struct stat& status)
 {
     // Devices are 32 bits wide in the kit; Linux device numbers of local disks fit.
     return node_ref(static_cast<int32>(status.st_dev), static_cast<int64>(status.st_ino));
+}
+
+status_t make_folders(const std::string& path)
+{
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string partial = path.substr(0, end);
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return status_from_errno();
+        start = end + 1;
+    }
+    return B_OK;
+}
+
+std::string home_folder()
+{
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return home;
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+}
+
+std::string xdg_base_folder(const char* variable, const char* fallback)
+{
+    const char* value = getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return value;
+    return home_folder() + "/" + fallback;
 }
 
 } // namespace BPrivate

@@ -25,6 +25,18 @@ void split_path(const std::string& path, std::string* directory, std::string* le
 // Joins a folder and a relative name with exactly one slash.
 [[nodiscard]] std::string join_path(const std::string& directory, const std::string& name);
 
+// The user's home folder: $HOME when it holds an absolute path, else the one the password
+// database gives, else "/".
+[[nodiscard]] std::string home_folder();
+
+// An XDG base folder: the variable when it holds an absolute path, else `fallback` below the
+// home folder; for instance ("XDG_DATA_HOME", ".local/share").
+[[nodiscard]] std::string xdg_base_folder(const char* variable, const char* fallback);
+
+// Makes the folder `path` (absolute) and every missing folder above it, each private to the
+// user (mode 0700); folders that exist are left as they are.
+[[nodiscard]] status_t make_folders(const std::string& path);
+
 // The kit's status for the current errno.
 [[nodiscard]] status_t status_from_errno();
 

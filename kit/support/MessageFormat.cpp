@@ -69,6 +69,10 @@ void SwapItem(type_code type, char* item, size_t size)
         if (size == 4 || size == 8)
             SwapEach(item, size, size);
         break;
+    case B_MESSENGER_TYPE:
+        if (size >= kMessengerItemSize)
+            SwapEach(item, kMessengerItemSize, 4);
+        break;
     case B_REF_TYPE:
         if (size >= kRefHeaderSize) {
             SwapEach(item, 4, 4);

@@ -31,6 +31,11 @@ constexpr size_t kVariableItemAlignment = 8;
 // An entry_ref item: device (int32), then directory (int64), then the leaf name.
 constexpr size_t kRefHeaderSize = 12;
 
+// A messenger item: the looper's number (where the platform keeps its port), the handler's
+// number (B_PREFERRED_TOKEN for the looper's preferred handler) and the team, as int32s.
+// Readers take the first three words of a longer item.
+constexpr size_t kMessengerItemSize = 12;
+
 // Messages inside messages deeper than this are refused, so no input can exhaust the stack.
 constexpr int kMaximumDepth = 32;
 // The largest message read from a stream, and the step in which its bytes are read.

@@ -10,20 +10,12 @@
 FakeFirewall::FakeFirewall(FirewallScript script)
     : fScript(std::move(script))
 {
-    fListener = peers::Listen(&fPort);
-    if (pipe(fWake) != 0)
-        fWake[0] = fWake[1] = -1;
-    fThread = std::thread([this] { Serve(); });
+    fServer.Start([this](int client) { Handle(client); });
 }
 
 FakeFirewall::~FakeFirewall()
 {
-    if (fWake[1] >= 0) [[maybe_unused]]
-        auto written = write(fWake[1], "x", 1);
-    fThread.join();
-    close(fListener);
-    close(fWake[0]);
-    close(fWake[1]);
+    fServer.Stop();
 }
 
 std::string FakeFirewall::Greeting() const
@@ -57,21 +49,6 @@ void FakeFirewall::Record(std::string* step, const std::string& bytes)
     fReceived += bytes;
 }
 
-void FakeFirewall::Serve()
-{
-    for (;;) {
-        pollfd fds[2] = { { fListener, POLLIN, 0 }, { fWake[0], POLLIN, 0 } };
-        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
-            return;
-        const int client = accept(fListener, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        fConnections++;
-        Handle(client);
-        close(client);
-    }
-}
-
 bool FakeFirewall::Reply(int client, const std::string& bytes)
 {
     if (!fScript.pieces)
@@ -86,7 +63,7 @@ bool FakeFirewall::Reply(int client, const std::string& bytes)
 
 void FakeFirewall::Handle(int client)
 {
-    const int stop = fWake[0];
+    const int stop = fServer.StopSignal();
     // Greeting: version, method count, methods.
     std::string greeting;
     if (!peers::ReadExactly(client, stop, 2, &greeting)
@@ -170,7 +147,8 @@ void FakeFirewall::Handle(int client)
 void FakeFirewall::Relay(int client, int target)
 {
     for (;;) {
-        pollfd fds[3] = { { client, POLLIN, 0 }, { target, POLLIN, 0 }, { fWake[0], POLLIN, 0 } };
+        pollfd fds[3]
+            = { { client, POLLIN, 0 }, { target, POLLIN, 0 }, { fServer.StopSignal(), POLLIN, 0 } };
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -4,11 +4,11 @@
 // connection to a loopback port, whatever address the client asked for.
 #pragma once
 
-#include <atomic>
+#include "PeerSockets.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 struct FirewallScript {
     uint8_t method = 0x00; // the method chosen; 0xFF refuses every method
@@ -32,31 +32,26 @@ public:
     FakeFirewall(const FakeFirewall&) = delete;
     FakeFirewall& operator=(const FakeFirewall&) = delete;
 
-    uint16_t Port() const { return fPort; }
+    uint16_t Port() const { return fServer.Port(); }
     // What the client sent, step by step (empty when the step never came).
     std::string Greeting() const;
     std::string Authentication() const;
     std::string ConnectRequest() const;
     // Every byte the client sent before the relay began.
     std::string Received() const;
-    int Connections() const { return fConnections; }
+    int Connections() const { return fServer.Connections(); }
 
 private:
-    void Serve();
     void Handle(int client);
     bool Reply(int client, const std::string& bytes);
     void Relay(int client, int target);
     void Record(std::string* step, const std::string& bytes);
 
     FirewallScript fScript;
-    int fListener = -1;
-    int fWake[2] = { -1, -1 };
-    uint16_t fPort = 0;
-    std::atomic<int> fConnections { 0 };
     mutable std::mutex fLock;
     std::string fGreeting;
     std::string fAuthentication;
     std::string fConnectRequest;
     std::string fReceived;
-    std::thread fThread;
+    peers::LoopbackServer fServer;
 };

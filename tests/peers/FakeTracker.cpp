@@ -22,20 +22,12 @@ FakeTracker::FakeTracker(FakeReply reply)
     : fReply(std::move(reply))
     , fBytes(fReply.raw.empty() ? Build(fReply) : fReply.raw)
 {
-    fListener = peers::Listen(&fPort);
-    if (pipe(fWake) != 0)
-        fWake[0] = fWake[1] = -1;
-    fThread = std::thread([this] { Serve(); });
+    fServer.Start([this](int client) { Answer(client); });
 }
 
 FakeTracker::~FakeTracker()
 {
-    if (fWake[1] >= 0) [[maybe_unused]]
-        auto written = write(fWake[1], "x", 1);
-    fThread.join();
-    close(fListener);
-    close(fWake[0]);
-    close(fWake[1]);
+    fServer.Stop();
 }
 
 std::string FakeTracker::Request() const
@@ -98,25 +90,10 @@ std::vector<FakeServer> FakeTracker::Servers(size_t count)
     return servers;
 }
 
-void FakeTracker::Serve()
-{
-    for (;;) {
-        pollfd fds[2] = { { fListener, POLLIN, 0 }, { fWake[0], POLLIN, 0 } };
-        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
-            return;
-        const int client = accept(fListener, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        fConnections++;
-        Answer(client);
-        close(client);
-    }
-}
-
 void FakeTracker::Answer(int client)
 {
     std::string request;
-    if (!peers::ReadExactly(client, fWake[0], 6, &request))
+    if (!peers::ReadExactly(client, fServer.StopSignal(), 6, &request))
         return;
     {
         std::lock_guard locker(fLock);
@@ -137,5 +114,5 @@ void FakeTracker::Answer(int client)
             return;
     }
     // Keep the connection until the client closes it or the tracker stops.
-    peers::WaitForClose(client, fWake[0]);
+    peers::WaitForClose(client, fServer.StopSignal());
 }

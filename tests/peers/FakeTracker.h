@@ -5,12 +5,12 @@
 // nothing with the code under test.
 #pragma once
 
-#include <atomic>
+#include "PeerSockets.h"
+
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct FakeServer {
@@ -45,10 +45,10 @@ public:
     FakeTracker(const FakeTracker&) = delete;
     FakeTracker& operator=(const FakeTracker&) = delete;
 
-    uint16_t Port() const { return fPort; }
+    uint16_t Port() const { return fServer.Port(); }
     // The bytes the last client sent.
     std::string Request() const;
-    int Connections() const { return fConnections; }
+    int Connections() const { return fServer.Connections(); }
 
     // The reply's bytes.
     static std::string Build(const FakeReply& reply);
@@ -57,16 +57,11 @@ public:
     static std::vector<FakeServer> Servers(size_t count);
 
 private:
-    void Serve();
     void Answer(int client);
 
     FakeReply fReply;
     std::string fBytes;
-    int fListener = -1;
-    int fWake[2] = { -1, -1 };
-    uint16_t fPort = 0;
-    std::atomic<int> fConnections { 0 };
     mutable std::mutex fLock;
     std::string fRequest;
-    std::thread fThread;
+    peers::LoopbackServer fServer;
 };

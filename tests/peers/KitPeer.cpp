@@ -6,11 +6,13 @@
 //   'PING'  replies 'PONG' to the sender's return address (the sender does not wait)
 //   'SLNT'  keeps the message and never answers
 //   'DIE!'  ends the process at once, without answering
+//   'FWRD'  sends 'FWDD' to the messenger in "target", with "self", a messenger to itself
 // Built as the fake Hotline client (single launch) and as an exclusive-launch program; the
 // signature comes from the build.
 
 #include <Application.h>
 #include <Message.h>
+#include <Messenger.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +53,9 @@ public:
             break;
         case 'DIE!':
             _exit(3);
+        case 'FWRD':
+            Forward(*message);
+            break;
         default:
             BApplication::MessageReceived(message);
             break;
@@ -74,6 +79,16 @@ private:
         BMessage done('DONE');
         done.AddInt32("answer", static_cast<int32>(back.what));
         PostMessage(&done);
+    }
+
+    void Forward(const BMessage& message)
+    {
+        BMessenger target;
+        if (message.FindMessenger("target", &target) != B_OK)
+            return;
+        BMessage forwarded('FWDD');
+        forwarded.AddMessenger("self", BMessenger(this));
+        target.SendMessage(&forwarded);
     }
 
     // One write per message, so records of two copies of the program never interleave.

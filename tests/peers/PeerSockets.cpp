@@ -10,6 +10,47 @@
 
 namespace peers {
 
+void LoopbackServer::Start(std::function<void(int client)> handle)
+{
+    fHandle = std::move(handle);
+    fListener = Listen(&fPort);
+    if (pipe(fWake) != 0)
+        fWake[0] = fWake[1] = -1;
+    fThread = std::thread([this] { Serve(); });
+}
+
+void LoopbackServer::Stop()
+{
+    if (!fThread.joinable())
+        return;
+    if (fWake[1] >= 0) [[maybe_unused]]
+        auto written = write(fWake[1], "x", 1);
+    fThread.join();
+    close(fListener);
+    close(fWake[0]);
+    close(fWake[1]);
+    fListener = fWake[0] = fWake[1] = -1;
+}
+
+void LoopbackServer::Serve()
+{
+    for (;;) {
+        pollfd fds[2] = { { fListener, POLLIN, 0 }, { fWake[0], POLLIN, 0 } };
+        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
+            return;
+        const int client = accept(fListener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        fConnections++;
+        fHandle(client);
+        close(client);
+    }
+}
+
+} // namespace peers
+
+namespace peers {
+
 namespace {
 
     sockaddr_in Loopback(uint16_t port)

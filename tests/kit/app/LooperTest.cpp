@@ -11,12 +11,16 @@
 #include <View.h>
 #include <Window.h>
 
+#include "FlatMessageBuilder.h"
+
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -341,6 +345,93 @@ private Q_SLOTS:
         looper->Quit();
         QVERIFY(!messenger.IsValid());
         QCOMPARE(messenger.SendMessage('SLNT'), B_BAD_PORT_ID);
+    }
+
+    // A messenger carried in a message and read back after flattening still reaches its
+    // looper; one whose looper has gone, or an empty one, comes back unusable.
+    void messengersSurviveFlattening()
+    {
+        auto* looper = new RecordingLooper;
+        looper->Run();
+        auto* gone = new RecordingLooper;
+        BMessenger goneMessenger(gone);
+        gone->Quit();
+
+        BMessage message('CARY');
+        QCOMPARE(message.AddMessenger("target", BMessenger(looper)), B_OK);
+        QCOMPARE(message.AddMessenger("target", goneMessenger), B_OK);
+        QCOMPARE(message.AddMessenger("empty", BMessenger()), B_OK);
+        QVERIFY(message.HasMessenger("target", 1));
+        std::string flat(static_cast<size_t>(message.FlattenedSize()), '\0');
+        QCOMPARE(message.Flatten(flat.data(), static_cast<ssize_t>(flat.size())), B_OK);
+        BMessage copy;
+        QCOMPARE(copy.Unflatten(flat.data()), B_OK);
+
+        BMessenger found;
+        QCOMPARE(copy.FindMessenger("target", &found), B_OK);
+        QVERIFY(found == BMessenger(looper));
+        QVERIFY(found.IsTargetLocal());
+        BMessage question('ASK?');
+        question.AddInt32("value", 4);
+        BMessage reply;
+        QCOMPARE(found.SendMessage(&question, &reply), B_OK);
+        QCOMPARE(reply.FindInt32("value"), 8);
+        QVERIFY(found.LockTarget());
+        looper->Unlock();
+
+        QCOMPARE(copy.FindMessenger("target", 1, &found), B_OK);
+        QVERIFY(!found.IsValid());
+        QCOMPARE(found.SendMessage('SLNT'), B_BAD_PORT_ID);
+        QCOMPARE(copy.FindMessenger("empty", &found), B_OK);
+        QVERIFY(!found.IsValid());
+        QCOMPARE(copy.FindMessenger("target", 2, &found), B_BAD_INDEX);
+        QCOMPARE(copy.FindMessenger("what", &found), B_NAME_NOT_FOUND);
+
+        QCOMPARE(copy.ReplaceMessenger("empty", BMessenger(looper)), B_OK);
+        QCOMPARE(copy.FindMessenger("empty", &found), B_OK);
+        QVERIFY(found == BMessenger(looper));
+        looper->Quit();
+    }
+
+    // Items written by another writer: either byte order, longer items (their first three
+    // words count), and a team of another program, whose looper is out of reach.
+    void messengerItemsFromOtherWriters()
+    {
+        auto* looper = new RecordingLooper;
+        looper->Run();
+        const auto looperToken = static_cast<uint32_t>(BMessenger(looper).LooperToken());
+        const auto handlerToken = static_cast<uint32_t>(BMessenger(looper).HandlerToken());
+        const auto self = static_cast<uint32_t>(getpid());
+        const auto other = static_cast<uint32_t>(getppid());
+        for (bool bigEndian : { false, true }) {
+            auto item
+                = [bigEndian, handlerToken](uint32_t looperWord, uint32_t team, int padding = 0) {
+                      return flat::U32(looperWord, bigEndian) + flat::U32(handlerToken, bigEndian)
+                          + flat::U32(team, bigEndian) + QByteArray(padding, '\0');
+                  };
+            flat::Field here { 'MSNG', "here", { item(looperToken, self) } };
+            flat::Field longer { 'MSNG', "longer", { item(looperToken, self, 12) } };
+            flat::Field there { 'MSNG', "there", { item(looperToken, other) } };
+            flat::Field cut { 'MSNG', "cut", { item(looperToken, self).left(8) } };
+            QByteArray bytes = flat::Message('CARY', { here, longer, there, cut }, bigEndian);
+            BMessage message;
+            QCOMPARE(message.Unflatten(bytes.constData()), B_OK);
+
+            BMessenger found;
+            QCOMPARE(message.FindMessenger("here", &found), B_OK);
+            QVERIFY(found == BMessenger(looper));
+            QCOMPARE(message.FindMessenger("longer", &found), B_OK);
+            QVERIFY(found == BMessenger(looper));
+            QCOMPARE(message.FindMessenger("there", &found), B_OK);
+            QVERIFY(!found.IsTargetLocal());
+            QCOMPARE(found.Team(), static_cast<team_id>(other));
+            QVERIFY(!found.LockTarget());
+            BLooper* owner = looper;
+            QCOMPARE(found.Target(&owner), nullptr);
+            QCOMPARE(owner, nullptr);
+            QCOMPARE(message.FindMessenger("cut", &found), B_BAD_DATA);
+        }
+        looper->Quit();
     }
 
     void blockedLooperReceivesNothingWhileOthersWork()

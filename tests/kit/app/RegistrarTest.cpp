@@ -239,11 +239,19 @@ private Q_SLOTS:
         entry_ref ref;
         QCOMPARE(be_roster->FindApp(kClientSignature, &ref), B_OK);
         QCOMPARE(BPath(&ref).Path(), KIT_CLIENT_PEER);
+        QVERIFY(!be_roster->IsRunning(&ref));
 
         QCOMPARE(be_roster->Launch(kClientSignature, &start, &team), B_OK);
         QVERIFY(team > 0);
         QTRY_VERIFY_WITH_TIMEOUT(be_roster->IsRunning(kClientSignature), kTimeout);
         QCOMPARE(be_roster->TeamFor(kClientSignature), team);
+        QVERIFY(be_roster->IsRunning(&ref));
+        // The file counts by what it is, not by the path that names it.
+        std::string link = std::string(getenv("KIT_TEST_ROOT")) + "/client-link";
+        QCOMPARE(symlink(KIT_CLIENT_PEER, link.c_str()), 0);
+        entry_ref linkRef;
+        QCOMPARE(get_ref_for_path(link.c_str(), &linkRef), B_OK);
+        QVERIFY(be_roster->IsRunning(&linkRef));
         QTRY_VERIFY_WITH_TIMEOUT(Recorded(fRecordPath, B_REFS_RECEIVED).what != 0, kTimeout);
         BMessage received = Recorded(fRecordPath, B_REFS_RECEIVED);
         QCOMPARE(received.FindString("address"), "10.0.0.1");
@@ -270,6 +278,9 @@ private Q_SLOTS:
         QCOMPARE(client.SendMessage(B_QUIT_REQUESTED), B_OK);
         QTRY_VERIFY_WITH_TIMEOUT(!be_roster->IsRunning(kClientSignature), kTimeout);
         QVERIFY(be_roster->TeamFor(kClientSignature) < 0);
+        QVERIFY(!be_roster->IsRunning(&ref));
+        QVERIFY(!be_roster->IsRunning(&linkRef));
+        unlink(link.c_str());
         QVERIFY(!client.IsValid());
         QCOMPARE(client.SendMessage('LATE'), B_BAD_PORT_ID);
         QCOMPARE(be_roster->GetRunningAppInfo(team, &info), B_BAD_TEAM_ID);
@@ -333,6 +344,29 @@ private Q_SLOTS:
         QCOMPARE(reply.what, uint32('ANS!'));
         QTRY_VERIFY_WITH_TIMEOUT(Recorded(fRecordPath, 'DONE').what != 0, kTimeout);
         QCOMPARE(Recorded(fRecordPath, 'DONE').FindInt32("answer"), int32(B_NO_REPLY));
+
+        // Another program's looper cannot be locked from here, nor reached by pointer.
+        QVERIFY(!peer.LockTarget());
+        QCOMPARE(peer.LockTargetWithTimeout(100000), B_BAD_VALUE);
+        BLooper* looper = fRecorder;
+        QCOMPARE(peer.Target(&looper), nullptr);
+        QCOMPARE(looper, nullptr);
+
+        // Messengers carried in messages work in the other program, and back here.
+        BMessage forward('FWRD');
+        QCOMPARE(forward.AddMessenger("target", BMessenger(fRecorder)), B_OK);
+        QCOMPARE(peer.SendMessage(&forward), B_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(fRecorder->HasReceived('FWDD'), kTimeout);
+        BMessenger peerSelf;
+        for (const BMessage& message : fRecorder->Received()) {
+            if (message.what == 'FWDD')
+                QCOMPARE(message.FindMessenger("self", &peerSelf), B_OK);
+        }
+        QVERIFY(!peerSelf.IsTargetLocal());
+        QCOMPARE(peerSelf.Team(), team);
+        QVERIFY(!peerSelf.LockTarget());
+        QCOMPARE(peerSelf.SendMessage(&ask, &reply), B_OK);
+        QCOMPARE(reply.what, uint32('ANS!'));
 
         // The sender does not wait: the reply comes back to the handler it named.
         QCOMPARE(peer.SendMessage('PING', fRecorder), B_OK);
@@ -524,6 +558,10 @@ private Q_SLOTS:
         kit_private::RegisterLocalService(signature, &MakeAnsweringService);
         QVERIFY(be_roster->IsRunning(signature));
         QCOMPARE(be_roster->TeamFor(signature), static_cast<team_id>(getpid()));
+        entry_ref self;
+        QCOMPARE(get_ref_for_path(QCoreApplication::applicationFilePath().toUtf8(), &self), B_OK);
+        QVERIFY(be_roster->IsRunning(&self));
+        QVERIFY(!be_roster->IsRunning(static_cast<const entry_ref*>(nullptr)));
         BMessenger service("application/X-VND.kit-test-service");
         QVERIFY(service.IsValid());
         QVERIFY(service.IsTargetLocal());

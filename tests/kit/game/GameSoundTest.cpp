@@ -4,6 +4,8 @@
 #include <Errors.h>
 #include <FileGameSound.h>
 
+#include "SoundTestSupport.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -19,35 +21,8 @@
 
 namespace {
 
-const int kRate = 22050;
-
-void PutLE(QByteArray* bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; i++)
-        bytes->append(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-// A mono 16-bit PCM WAV file of a 440 Hz square wave.
-QByteArray MakeWav(double seconds)
-{
-    const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-    const uint32_t dataSize = frames * 2;
-    QByteArray bytes("RIFF");
-    PutLE(&bytes, 36 + dataSize, 4);
-    bytes.append("WAVEfmt ");
-    PutLE(&bytes, 16, 4); // format chunk size
-    PutLE(&bytes, 1, 2); // PCM
-    PutLE(&bytes, 1, 2); // channels
-    PutLE(&bytes, kRate, 4);
-    PutLE(&bytes, kRate * 2, 4); // bytes per second
-    PutLE(&bytes, 2, 2); // bytes per frame
-    PutLE(&bytes, 16, 2); // bits per sample
-    bytes.append("data");
-    PutLE(&bytes, dataSize, 4);
-    for (uint32_t frame = 0; frame < frames; frame++)
-        PutLE(&bytes, (frame * 440 * 2 / kRate) % 2 == 0 ? 8000 : static_cast<uint16_t>(-8000), 2);
-    return bytes;
-}
+using test_sounds::DriverIs;
+using test_sounds::MakeWav;
 
 // Waits until `sound` stops playing or `milliseconds` pass; true when it stopped.
 bool WaitUntilStopped(BFileGameSound& sound, int milliseconds)
@@ -57,12 +32,6 @@ bool WaitUntilStopped(BFileGameSound& sound, int milliseconds)
     while (sound.IsPlaying() && timer.elapsed() < milliseconds)
         QTest::qSleep(10);
     return !sound.IsPlaying();
-}
-
-bool DriverIs(const char* name)
-{
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    return driver != nullptr && strcmp(driver, name) == 0;
 }
 
 } // namespace
@@ -95,11 +64,7 @@ void GameSoundTest::initTestCase()
 
 QString GameSoundTest::Write(const QString& name, const QByteArray& bytes)
 {
-    QString path = fFolder.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-    return path;
+    return test_sounds::WriteFile(fFolder, name, bytes);
 }
 
 void GameSoundTest::playsOnceAndStopsByItself()

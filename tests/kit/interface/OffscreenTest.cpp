@@ -4,7 +4,9 @@
 #include <Application.h>
 #include <Bitmap.h>
 #include <Picture.h>
+#include <StringView.h>
 #include <SystemPalette.h>
+#include <TextView.h>
 #include <View.h>
 #include <Window.h>
 
@@ -13,8 +15,11 @@
 
 #include <QtTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -148,6 +153,52 @@ QImage ScreenPixels(BWindow* window, QRect rect)
     window->Unlock();
     return image;
 }
+
+// Whether two ARGB values agree within one step per channel (blending rounds).
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qAlpha(a) - qAlpha(b)) <= 1 && std::abs(qRed(a) - qRed(b)) <= 1
+        && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+
+// Fills a 32-bit bitmap with alpha with one ARGB value.
+void FillRGBA32(BBitmap* bitmap, QRgb color)
+{
+    auto* bits = static_cast<uint8*>(bitmap->Bits());
+    for (int32 offset = 0; offset + 3 < bitmap->BitsLength(); offset += 4) {
+        bits[offset] = static_cast<uint8>(qBlue(color));
+        bits[offset + 1] = static_cast<uint8>(qGreen(color));
+        bits[offset + 2] = static_cast<uint8>(qRed(color));
+        bits[offset + 3] = static_cast<uint8>(qAlpha(color));
+    }
+}
+
+struct AlphaCase {
+    const char* name;
+    color_space space;
+    QRgb before;
+    drawing_mode mode;
+    rgb_color color;
+    QRgb expected;
+};
+
+constexpr AlphaCase kAlphaCases[] = {
+    // Modes that copy carry the colour's alpha, also to clear a pixel.
+    { "copy, opaque", B_RGBA32, 0x00000000, B_OP_COPY, { 255, 0, 0, 255 }, 0xffff0000 },
+    { "copy, translucent", B_RGBA32, 0x00000000, B_OP_COPY, { 0, 0, 255, 100 }, 0x640000ff },
+    { "copy, transparent clears", B_RGBA32, 0xffffffff, B_OP_COPY, { 119, 116, 119, 0 },
+        0x00777477 },
+    { "over", B_RGBA32, 0x00000000, B_OP_OVER, { 0, 255, 0, 255 }, 0xff00ff00 },
+    // B_OP_ALPHA lays the colour over what is there, alpha included.
+    { "alpha onto clear", B_RGBA32, 0x00000000, B_OP_ALPHA, { 0, 0, 255, 128 }, 0x800000ff },
+    { "alpha onto opaque", B_RGBA32, 0xffff0000, B_OP_ALPHA, { 0, 0, 255, 128 }, 0xff7f0080 },
+    { "alpha onto half clear", B_RGBA32, 0x80ff0000, B_OP_ALPHA, { 0, 0, 255, 128 }, 0xc05500aa },
+    // Arithmetic modes change the colour only.
+    { "min keeps alpha", B_RGBA32, 0x80ffffff, B_OP_MIN, { 0, 0, 0, 255 }, 0x80000000 },
+    // 15-bit pixels keep one bit of alpha.
+    { "15-bit, opaque", B_RGBA15, 0x00000000, B_OP_COPY, { 255, 0, 0, 255 }, 0xffff0000 },
+    { "15-bit, mostly clear", B_RGBA15, 0x00000000, B_OP_COPY, { 0, 0, 255, 100 }, 0x000000ff },
+};
 
 QString FirstDifference(const QImage& a, const QImage& b)
 {
@@ -361,6 +412,172 @@ private Q_SLOTS:
         QCOMPARE(pixels.pixelColor(33, 10) == QColor(0, 0, 0), pastTheEnd);
         QCOMPARE(pixels.pixelColor(7, 10) == QColor(0, 0, 0), pastTheEnd);
         QCOMPARE(pixels.pixelColor(33, 13) == QColor(0, 0, 0), pastTheCorner);
+    }
+
+    void bitmapsWithAlphaKeepTheAlphaDrawn_data()
+    {
+        QTest::addColumn<int>("row");
+        for (size_t row = 0; row < std::size(kAlphaCases); row++)
+            QTest::newRow(kAlphaCases[row].name) << int(row);
+    }
+
+    void bitmapsWithAlphaKeepTheAlphaDrawn()
+    {
+        QFETCH(int, row);
+        const AlphaCase& test = kAlphaCases[row];
+        BBitmap bitmap(BRect(0, 0, 15, 15), test.space, true);
+        if (test.space == B_RGBA32)
+            FillRGBA32(&bitmap, test.before);
+        else
+            std::memset(bitmap.Bits(), 0, size_t(bitmap.BitsLength()));
+        QRgb untouched = kit_bitmap_to_image(&bitmap).pixel(0, 0);
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetDrawingMode(test.mode);
+        view->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_COMPOSITE);
+        view->SetHighColor(test.color);
+        view->FillRect(BRect(2, 2, 9, 9));
+        view->Sync();
+        bitmap.Unlock();
+
+        QImage pixels = kit_bitmap_to_image(&bitmap);
+        QRgb drawn = pixels.pixel(5, 5);
+        QVERIFY2(Near(drawn, test.expected),
+            qPrintable(QString::number(drawn, 16) + QStringLiteral(" against ")
+                + QString::number(test.expected, 16)));
+        QCOMPARE(pixels.pixel(0, 0), untouched);
+    }
+
+    void bitmapsWithAlphaTakeImagesWithTheirAlpha_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("before");
+        // The picture's clear corner, its red square and its half transparent blue middle.
+        QTest::addColumn<uint>("corner");
+        QTest::addColumn<uint>("middle");
+        QTest::newRow("copy") << int(B_OP_COPY) << 0xffffffffu << 0x00000000u << 0x800000ffu;
+        QTest::newRow("over") << int(B_OP_OVER) << 0xffffffffu << 0xffffffffu << 0x800000ffu;
+        QTest::newRow("alpha onto clear")
+            << int(B_OP_ALPHA) << 0x00000000u << 0x00000000u << 0x800000ffu;
+        QTest::newRow("alpha onto white")
+            << int(B_OP_ALPHA) << 0xffffffffu << 0xffffffffu << 0xff7f7fffu;
+    }
+
+    void bitmapsWithAlphaTakeImagesWithTheirAlpha()
+    {
+        QFETCH(int, mode);
+        QFETCH(uint, before);
+        QFETCH(uint, corner);
+        QFETCH(uint, middle);
+        BBitmap* picture = SourcePicture();
+        BBitmap bitmap(BRect(0, 0, 15, 15), B_RGBA32, true);
+        FillRGBA32(&bitmap, before);
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetDrawingMode(drawing_mode(mode));
+        view->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_COMPOSITE);
+        view->DrawBitmap(picture, BPoint(0, 0));
+        bitmap.Unlock();
+        delete picture;
+
+        QImage pixels = kit_bitmap_to_image(&bitmap);
+        QVERIFY2(
+            Near(pixels.pixel(0, 0), corner), qPrintable(QString::number(pixels.pixel(0, 0), 16)));
+        QVERIFY2(Near(pixels.pixel(3, 3), 0xffdc0000u),
+            qPrintable(QString::number(pixels.pixel(3, 3), 16)));
+        QVERIFY2(
+            Near(pixels.pixel(7, 7), middle), qPrintable(QString::number(pixels.pixel(7, 7), 16)));
+    }
+
+    void shallowBitmapsTakeDrawing_data()
+    {
+        QTest::addColumn<int>("space");
+        QTest::addColumn<bool>("bigEndian");
+        // The stored word of a red pixel.
+        QTest::addColumn<uint>("redWord");
+        QTest::newRow("16-bit") << int(B_RGB16) << false << 0xf800u;
+        QTest::newRow("16-bit, big-endian") << int(B_RGB16_BIG) << true << 0xf800u;
+        QTest::newRow("15-bit") << int(B_RGB15) << false << 0xfc00u;
+        QTest::newRow("15-bit with alpha") << int(B_RGBA15) << false << 0xfc00u;
+    }
+
+    void shallowBitmapsTakeDrawing()
+    {
+        QFETCH(int, space);
+        QFETCH(bool, bigEndian);
+        QFETCH(uint, redWord);
+        BBitmap bitmap(BRect(0, 0, 15, 15), color_space(space), true);
+        QCOMPARE(bitmap.BytesPerRow() >= 32, true);
+        std::memset(bitmap.Bits(), 0x5a, size_t(bitmap.BitsLength()));
+        std::vector<uint8> untouched(static_cast<uint8*>(bitmap.Bits()),
+            static_cast<uint8*>(bitmap.Bits()) + bitmap.BytesPerRow());
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetHighColor(255, 0, 0);
+        view->FillRect(BRect(2, 2, 5, 5));
+        view->SetHighColor(0, 0, 255);
+        view->StrokeLine(BPoint(0, 10), BPoint(15, 10));
+        view->SetHighColor(255, 255, 255);
+        view->FillRect(BRect(8, 2, 9, 3));
+        bitmap.Unlock();
+
+        const auto* row = static_cast<const uint8*>(bitmap.Bits()) + 3 * bitmap.BytesPerRow();
+        uint word = bigEndian ? uint(row[6] << 8 | row[7]) : uint(row[7] << 8 | row[6]);
+        QCOMPARE(word, redWord);
+        QImage pixels = kit_bitmap_to_image(&bitmap);
+        QCOMPARE(pixels.pixelColor(3, 3), QColor(255, 0, 0));
+        QCOMPARE(pixels.pixelColor(12, 10), QColor(0, 0, 255));
+        QCOMPARE(pixels.pixelColor(8, 2), QColor(255, 255, 255));
+        QVERIFY(std::memcmp(bitmap.Bits(), untouched.data(), untouched.size()) == 0);
+    }
+
+    // A string view draws into a bitmap as it draws on screen; a text view draws its text.
+    void textViewsDrawIntoBitmaps()
+    {
+        BBitmap bitmap(BRect(0, 0, 79, 39), B_RGB32, true);
+        std::memset(bitmap.Bits(), 0xff, size_t(bitmap.BitsLength()));
+        auto* label = new BStringView(BRect(0, 0, 79, 15), "label", "Quill");
+        label->SetLowColor(255, 255, 255);
+        auto* text = new BTextView(
+            BRect(0, 20, 79, 39), "text", BRect(2, 2, 77, 17), B_FOLLOW_NONE, B_WILL_DRAW);
+        bitmap.AddChild(label);
+        bitmap.AddChild(text);
+        bitmap.Lock();
+        text->SetText("Quill");
+        label->Draw(label->Bounds());
+        text->Draw(text->Bounds());
+        label->Sync();
+        bitmap.Unlock();
+        QImage pixels = BitmapPixels(&bitmap);
+
+        auto* window = new BWindow(BRect(100, 100, 199, 199), "screen", B_TITLED_WINDOW, 0);
+        auto* shown = new BStringView(BRect(10, 10, 89, 25), "label", "Quill");
+        shown->SetLowColor(255, 255, 255);
+        shown->SetViewColor(255, 255, 255);
+        window->AddChild(shown);
+        window->Show();
+        QImage screen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (screen = ScreenPixels(window, QRect(10, 10, 80, 16))).pixelColor(0, 0) == Qt::white,
+            kTimeout);
+        QString difference = FirstDifference(pixels.copy(0, 0, 80, 16), screen);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        window->Lock();
+        window->Quit();
+
+        // The text view's text: dark pixels where its text is, white around it.
+        int dark = 0;
+        for (int y = 20; y < 40; y++) {
+            for (int x = 0; x < 80; x++) {
+                if (qGray(pixels.pixel(x, y)) < 100)
+                    dark++;
+            }
+        }
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+        QCOMPARE(pixels.pixelColor(75, 36), QColor(255, 255, 255));
     }
 
 private:
