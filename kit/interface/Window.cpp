@@ -694,9 +694,12 @@ void BWindow::Destroy()
         auto& windows = Windows();
         windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     }
+    // Windows of its subset float over it as Qt children of its widget: they leave the
+    // subset, and so the widget, before the widget goes.
     for (BWindow* window : AllWindows()) {
         auto& subset = window->fPrivate->subset;
-        subset.erase(std::remove(subset.begin(), subset.end(), this), subset.end());
+        if (std::find(subset.begin(), subset.end(), this) != subset.end())
+            window->RemoveFromSubset(this);
     }
     if (fPrivate->widget != nullptr)
         fPrivate->widget->hide();

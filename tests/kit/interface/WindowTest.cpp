@@ -305,6 +305,28 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    // A floating window of a subset outlives the window it floats over.
+    void subsetWindowOutlivesItsWindow()
+    {
+        auto* window = new BWindow(BRect(100, 100, 299, 199), "owner", B_TITLED_WINDOW, 0);
+        window->Show();
+        auto* floating = new BWindow(BRect(120, 120, 189, 139), "", B_BORDERED_WINDOW_LOOK,
+            B_FLOATING_SUBSET_WINDOW_FEEL, B_AVOID_FRONT);
+        floating->Show();
+        floating->Lock();
+        QCOMPARE(floating->AddToSubset(window), B_OK);
+        floating->Unlock();
+        window->Lock();
+        window->Quit();
+        QTest::qWait(50);
+
+        floating->Lock();
+        QVERIFY(floating->Private()->subset.empty());
+        QCOMPARE(floating->Frame(), BRect(120, 120, 189, 139));
+        floating->Hide();
+        floating->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
