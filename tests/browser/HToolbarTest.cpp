@@ -98,6 +98,7 @@ private Q_SLOTS:
     void toolTipOpensAndClosesWhenThePointerLeaves();
     void pressClosesTheToolTipForTheRestOfTheStay();
     void deletedButtonClosesItsToolTip();
+    void windowQuitWhileItsToolTipFloats();
     void toolTipLivesSevenPulses();
     void emptyToolTipTextOpensNothing();
 
@@ -552,6 +553,30 @@ void HToolbarTest::deletedButtonClosesItsToolTip()
     delete button;
     fWindow->Unlock();
     QTRY_VERIFY_WITH_TIMEOUT(!opened.IsValid(), kWaitMs);
+}
+
+void HToolbarTest::windowQuitWhileItsToolTipFloats()
+{
+    HToolbarButton* button = AddButton("button", QuarterBitmap());
+    ActivateWindow();
+    Move(button, BPoint(10, 10));
+    Move(button, BPoint(11, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    const BMessenger toolTip = button->ToolTip();
+    HToolTipsWindow* window = ToolTipOf(button);
+    QTRY_VERIFY_WITH_TIMEOUT(fWindow->IsActive(), kWaitMs);
+    while (window->PulseCount() < 2000) {
+        const int32 before = window->PulseCount();
+        toolTip.SendMessage(B_PULSE);
+        QTRY_VERIFY_WITH_TIMEOUT(window->PulseCount() > before, kWaitMs);
+    }
+    QCOMPARE(window->Private()->subset, std::vector<BWindow*> { fWindow });
+
+    // The window goes first; its buttons' tool tips follow it.
+    fWindow->Lock();
+    fWindow->Quit();
+    fWindow = new RecordingWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(!toolTip.IsValid(), kWaitMs);
 }
 
 void HToolbarTest::toolTipLivesSevenPulses()
