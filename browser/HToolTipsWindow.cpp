@@ -37,6 +37,8 @@ HToolTipsWindow::HToolTipsWindow(BView* button, BPoint where, const char* text)
     // The window ends text width + 10 wide and ascent + descent + 5 high.
     ResizeBy(font.StringWidth(text) - 60, height.ascent + height.descent - 15);
     view->SetText(text);
+    // The view fitted itself to the text; the yellow fills the whole window.
+    view->ResizeTo(Bounds().Width(), Bounds().Height());
 
     // Shown and hidden at once, so that the window runs and pulses while nothing shows yet.
     Show();

@@ -2,6 +2,9 @@
 
 #include <Box.h>
 
+#include <InterfaceDefs.h>
+#include <Window.h>
+
 #include <cmath>
 
 namespace {
@@ -18,13 +21,17 @@ BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, bor
     BFont font(be_bold_font);
     font.SetSize(be_plain_font->Size() + 2);
     SetFont(&font);
+    // A box placed straight on a window is a panel of its own.
+    SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    SetLowColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
 
 BBox::~BBox() = default;
 
 void BBox::AttachedToWindow()
 {
-    if (Parent() != nullptr) {
+    // Inside a view, the box takes on that view's colour.
+    if (Parent() != nullptr && Parent() != Window()->TopView()) {
         SetViewColor(Parent()->ViewColor());
         SetLowColor(Parent()->ViewColor());
     }

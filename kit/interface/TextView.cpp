@@ -272,9 +272,9 @@ void BTextView::SyncNative()
     // Lines that do not wrap run on past the text rect to the view's edge, as they do on
     // the platform; wrapped lines break at the text rect's right edge.
     native->SetMargins(margin(fTextRect.left - bounds.left), margin(fTextRect.top - bounds.top),
-        fWordWrap ? margin(bounds.right - fTextRect.right) : 0, 0);
+        Wraps() ? margin(bounds.right - fTextRect.right) : 0, 0);
     QPlainTextEdit::LineWrapMode wrap
-        = fWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+        = Wraps() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
     if (native->lineWrapMode() != wrap)
         native->setLineWrapMode(wrap);
     QTextOption option = native->document()->defaultTextOption();
@@ -596,7 +596,9 @@ void BTextView::ResizeToText()
     float widest = 0;
     for (const LineInfo& line : Lines())
         widest = std::max(widest, line.width);
-    float width = std::ceil(widest) + fTextRect.left + 1;
+    // The margin right of the text rect is kept, as the one left of it is.
+    float rightMargin = std::max(0.0f, Bounds().right - fTextRect.right);
+    float width = std::ceil(widest) + fTextRect.left + 1 + rightMargin;
     float delta = width - Bounds().Width();
     if (delta == 0)
         return;
@@ -1013,6 +1015,8 @@ void BTextView::MakeResizable(bool resize, BView* resizeView)
 {
     fResizable = resize;
     fResizeView = resize ? resizeView : nullptr;
+    fLinesValid = false;
+    SyncNative();
     if (resize)
         ResizeToText();
 }
@@ -1037,9 +1041,15 @@ void BTextView::HideTyping(bool enabled)
 
 // Lines --------------------------------------------------------------------------------
 
+bool BTextView::Wraps() const
+{
+    // A view that resizes to its text widens instead of wrapping.
+    return fWordWrap && !fResizable;
+}
+
 float BTextView::WrapWidth() const
 {
-    return fWordWrap ? std::max(1.0f, fTextRect.Width()) : 1.0e7f;
+    return Wraps() ? std::max(1.0f, fTextRect.Width()) : 1.0e7f;
 }
 
 const std::vector<BTextView::LineInfo>& BTextView::Lines() const
@@ -1053,7 +1063,7 @@ const std::vector<BTextView::LineInfo>& BTextView::Lines() const
     fLinesFont = font;
     QFont qtFont = kit_qfont(font);
     QTextOption option;
-    option.setWrapMode(fWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(Wraps() ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTabStopDistance(fTabWidth);
 
     size_t paragraphStart = 0;

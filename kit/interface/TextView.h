@@ -118,7 +118,8 @@ public:
     alignment Alignment() const { return fAlignment; }
     void SetAutoindent(bool state) { fAutoindent = state; }
     bool DoesAutoindent() const { return fAutoindent; }
-    // A resizable view grows and shrinks to fit its text (resizeView, when given, grows
+    // A resizable view grows and shrinks to fit its text, keeping the margins around its
+    // text rect, and lays its lines out without wrapping (resizeView, when given, grows
     // with it).
     void MakeResizable(bool resize, BView* resizeView = nullptr);
     bool IsResizable() const { return fResizable; }
@@ -164,6 +165,7 @@ private:
     int32 FromDisplay(int32 position) const;
     int32 PreviousCharStart(int32 offset) const;
     int32 NextCharEnd(int32 offset) const;
+    bool Wraps() const;
     float WrapWidth() const;
 
     std::string fText;

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +35,13 @@ using namespace kit_private;
 namespace {
 
 std::mutex sWindowsLock;
+
+// The last window widget that took the activation, on the GUI thread.
+QPointer<QWidget>& LastActiveWidget()
+{
+    static QPointer<QWidget> widget;
+    return widget;
+}
 std::vector<BWindow*>& Windows()
 {
     static auto* windows = new std::vector<BWindow*>;
@@ -307,7 +315,20 @@ void KitWindowWidget::closeEvent(QCloseEvent* event)
 
 void KitWindowWidget::changeEvent(QEvent* event)
 {
+    if (fWindow != nullptr && event->type() == QEvent::ActivationChange && isActiveWindow()
+        && windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        // A window that avoids the focus never takes the activation, though some platforms
+        // (the offscreen one) activate every window they show: it goes back at once to the
+        // window that had it.
+        QPointer<QWidget> previous = LastActiveWidget();
+        if (previous != nullptr && previous != this && previous->isVisible())
+            QTimer::singleShot(0, previous, [previous] { previous->activateWindow(); });
+        QWidget::changeEvent(event);
+        return;
+    }
     if (fWindow != nullptr && event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            LastActiveWidget() = this;
         // A window manager may have raised the window with its activation.
         if (isActiveWindow())
             RaiseFloatingWindows(fWindow);
@@ -674,9 +695,12 @@ void BWindow::Destroy()
         auto& windows = Windows();
         windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     }
+    // Windows of its subset float over it as Qt children of its widget: they leave the
+    // subset, and so the widget, before the widget goes.
     for (BWindow* window : AllWindows()) {
         auto& subset = window->fPrivate->subset;
-        subset.erase(std::remove(subset.begin(), subset.end(), this), subset.end());
+        if (std::find(subset.begin(), subset.end(), this) != subset.end())
+            window->RemoveFromSubset(this);
     }
     if (fPrivate->widget != nullptr)
         fPrivate->widget->hide();

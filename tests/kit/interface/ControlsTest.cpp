@@ -81,6 +81,7 @@ private Q_SLOTS:
     void tabWalksTheNavigableControls();
     void typingThroughTheNativeFieldReachesTheControl();
     void rendersLikeThePanel();
+    void boxIsAPanelOrTakesItsParentsColour();
 
 private:
     BApplication* fApplication = nullptr;
@@ -309,6 +310,29 @@ void ControlsTest::rendersLikeThePanel()
     QVERIFY(SameColor(image.pixelColor(5, 5), QColor(216, 216, 216)));
     QVERIFY(SameColor(image.pixelColor(295, 20), QColor(255, 255, 255)));
     QCOMPARE(QString::fromUtf8(password->Text()), QStringLiteral("secret"));
+    Close(window);
+}
+
+void ControlsTest::boxIsAPanelOrTakesItsParentsColour()
+{
+    // Straight on a (white) window a box is panel grey; inside a view it takes that view's
+    // colour.
+    auto* window = new RecordingWindow(BRect(100, 100, 299, 199));
+    auto* onWindow = new BBox(BRect(0, 0, 99, 49), "toolbar");
+    window->AddChild(onWindow);
+    auto* tinted = new BView(BRect(0, 50, 199, 99), "tinted", B_FOLLOW_NONE, B_WILL_DRAW);
+    tinted->SetViewColor(200, 220, 255);
+    window->AddChild(tinted);
+    auto* inside = new BBox(BRect(10, 10, 60, 40), "inside");
+    tinted->AddChild(inside);
+    window->Show();
+    QVERIFY(Settle(window));
+
+    QCOMPARE(onWindow->ViewColor(), ui_color(B_PANEL_BACKGROUND_COLOR));
+    QCOMPARE(inside->ViewColor(), (rgb_color { 200, 220, 255, 255 }));
+    QImage image = window->Private()->widget->grab().toImage();
+    QVERIFY(SameColor(image.pixelColor(50, 25), QColor(216, 216, 216)));
+    QVERIFY(SameColor(image.pixelColor(35, 75), QColor(200, 220, 255)));
     Close(window);
 }
 

@@ -652,6 +652,9 @@ void MenuTest::menuFieldWithoutLabelShowsItsFocusUnderTheButton()
     field->MakeFocus(false);
     window->Unlock();
     QVERIFY(QTest::qWaitFor([&] { return Grab(window).pixelColor(x, y) != line; }, 5000));
+    Close(window);
+}
+
 void MenuTest::quickClickLeavesTheMenuFieldOpen()
 {
     auto* window = new MenuWindowUnderTest(BRect(100, 100, 399, 199));

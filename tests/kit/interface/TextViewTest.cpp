@@ -85,6 +85,7 @@ private Q_SLOTS:
     void countsLaidOutLines_data();
     void countsLaidOutLines();
     void lineWidthMeasuresEachLine();
+    void resizableViewFitsItsText();
     void everyEditPassesThroughTheHooks();
     void pasteCutAndUndo();
     void limitsOnTyping();
@@ -155,6 +156,28 @@ void TextViewTest::lineWidthMeasuresEachLine()
     view.SetFontAndColor(&font);
     QVERIFY(view.LineWidth(0) > before * 1.5f);
     QVERIFY(view.LineHeight() > height * 1.5f);
+}
+
+void TextViewTest::resizableViewFitsItsText()
+{
+    // Made resizable while empty, as a tool tip's label is, and given its text afterwards.
+    BTextView view(BRect(0, 0, 69, 19), "text", BRect(3, 3, 66, 16), B_FOLLOW_NONE, B_WILL_DRAW);
+    view.MakeResizable(true);
+    for (const char* text : { "Add New Tracker and some more", "Hi" }) {
+        view.SetText(text);
+        QCOMPARE(view.CountLines(), 1);
+        QCOMPARE(view.TextRect().left, 3.0f);
+        QCOMPARE(view.Bounds().right - view.TextRect().right, 3.0f);
+        QVERIFY(view.TextRect().Width() >= view.StringWidth(text));
+        QVERIFY(view.TextRect().Width() <= view.StringWidth(text) + 2);
+    }
+
+    // Back to a fixed size, it wraps again.
+    view.MakeResizable(false);
+    view.ResizeTo(119, 19);
+    view.SetTextRect(BRect(3, 3, 82, 16));
+    view.SetText("wwwww wwwww");
+    QCOMPARE(view.CountLines(), 2);
 }
 
 void TextViewTest::everyEditPassesThroughTheHooks()

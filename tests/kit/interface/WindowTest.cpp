@@ -271,6 +271,62 @@ private Q_SLOTS:
         window->Quit();
     }
 
+    // A window that avoids the front or the focus, shown (and hidden again, as a tool tip
+    // does before its time), leaves the activation with the window that had it.
+    void windowAvoidingTheFocusLeavesTheActivation_data()
+    {
+        QTest::addColumn<uint32>("flags");
+        QTest::addColumn<bool>("hideAgain");
+        QTest::newRow("avoid front") << uint32(B_AVOID_FRONT) << false;
+        QTest::newRow("avoid front, hidden again") << uint32(B_AVOID_FRONT) << true;
+        QTest::newRow("avoid focus") << uint32(B_AVOID_FOCUS) << false;
+    }
+
+    void windowAvoidingTheFocusLeavesTheActivation()
+    {
+        QFETCH(uint32, flags);
+        QFETCH(bool, hideAgain);
+        auto* window = new BWindow(BRect(100, 100, 299, 199), "active", B_TITLED_WINDOW, 0);
+        window->Show();
+        window->Activate();
+        QTRY_VERIFY_WITH_TIMEOUT(window->IsActive(), 5000);
+
+        auto* aside = new BWindow(BRect(120, 120, 189, 139), "", B_BORDERED_WINDOW_LOOK,
+            B_FLOATING_SUBSET_WINDOW_FEEL, flags);
+        aside->Show();
+        if (hideAgain)
+            aside->Hide();
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(window->IsActive(), 5000);
+        QVERIFY(!aside->IsActive());
+        aside->Lock();
+        aside->Quit();
+        window->Lock();
+        window->Quit();
+    }
+
+    // A floating window of a subset outlives the window it floats over.
+    void subsetWindowOutlivesItsWindow()
+    {
+        auto* window = new BWindow(BRect(100, 100, 299, 199), "owner", B_TITLED_WINDOW, 0);
+        window->Show();
+        auto* floating = new BWindow(BRect(120, 120, 189, 139), "", B_BORDERED_WINDOW_LOOK,
+            B_FLOATING_SUBSET_WINDOW_FEEL, B_AVOID_FRONT);
+        floating->Show();
+        floating->Lock();
+        QCOMPARE(floating->AddToSubset(window), B_OK);
+        floating->Unlock();
+        window->Lock();
+        window->Quit();
+        QTest::qWait(50);
+
+        floating->Lock();
+        QVERIFY(floating->Private()->subset.empty());
+        QCOMPARE(floating->Frame(), BRect(120, 120, 189, 139));
+        floating->Hide();
+        floating->Quit();
+    }
+
     void mouseEventsReachTheViewWithButtonsAndTransits()
     {
         auto* window = new BWindow(BRect(0, 0, 99, 99), "mouse", B_TITLED_WINDOW, 0);
