@@ -328,6 +328,14 @@ namespace {
 
         ~DragSession()
         {
+            // The address a file manager wrote is of no use to anyone after the drop.
+            if (x11 && sourceWindow != XCB_WINDOW_NONE) {
+                if (xcb_connection_t* connection = X11Connection()) {
+                    xcb_delete_property(
+                        connection, sourceWindow, Atom(connection, kDirectSaveFormat));
+                    xcb_flush(connection);
+                }
+            }
             if (folder.empty())
                 return;
             std::string path = folder;
