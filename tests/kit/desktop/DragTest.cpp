@@ -4,6 +4,7 @@
 // The dragging window answers the drop notice as a program that writes files does.
 
 #include <Application.h>
+#include <Bitmap.h>
 #include <Entry.h>
 #include <Message.h>
 #include <Path.h>
@@ -60,7 +61,14 @@ public:
         fStarted = true;
         BMessage message('DATA');
         message.AddString("address", "10.0.0.1");
-        DragMessage(&message, Bounds());
+        if (!withBitmap) {
+            DragMessage(&message, Bounds());
+            return;
+        }
+        // The bitmap is the kit's once handed over.
+        auto* bitmap = new BBitmap(BRect(0, 0, 15, 15), B_RGB32);
+        memset(bitmap->Bits(), 0x80, static_cast<size_t>(bitmap->BitsLength()));
+        DragMessage(&message, bitmap, BPoint(8, 8));
     }
     void MessageReceived(BMessage* message) override
     {
@@ -75,6 +83,7 @@ public:
             droppedAddress = address;
     }
 
+    bool withBitmap = false;
     int ups = 0;
     int draggedOver = 0;
     int drops = 0;
@@ -218,8 +227,17 @@ private Q_SLOTS:
         delete fApp;
     }
 
+    void dropReachesAViewOfAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("withBitmap");
+        QTest::newRow("rectangle") << false;
+        QTest::newRow("bitmap") << true;
+    }
+
     void dropReachesAViewOfAnotherWindow()
     {
+        QFETCH(bool, withBitmap);
+        fSource->withBitmap = withBitmap;
         auto* other = new BWindow(BRect(340, 40, 539, 199), "other", B_TITLED_WINDOW, 0);
         auto* target = new DragView(BRect(20, 20, 179, 139), "other target");
         other->AddChild(target);
