@@ -9,6 +9,7 @@
 #include <Window.h>
 
 #include "CursorPrivate.h"
+#include "DragSession.h"
 #include "LooperPrivate.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
@@ -1040,15 +1041,53 @@ void BView::SetViewCursor(const BCursor* cursor, bool sync)
         fWindow->Private()->widget->setCursor(BCursorPrivate::QtCursor(cursor));
 }
 
-void BView::DragMessage(BMessage* message, BRect, BHandler* replyTo)
+namespace {
+
+// A drag out of view; hotSpot is the pixel of image that the pointer holds.
+void StartDragFrom(
+    BView* view, BMessage* message, const QImage& image, BPoint hotSpot, BHandler* replyTo)
+{
+    QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+        StartDrag(view, *message, image,
+            QPoint(
+                static_cast<int>(std::floor(hotSpot.x)), static_cast<int>(std::floor(hotSpot.y))),
+            replyTo);
+        return;
+    }
+    // Without a display that can drag, the drag follows the window's own pointer messages
+    // and ends at the release over one of its views.
+    WindowPrivate* windowPrivate = view->Window()->Private();
+    windowPrivate->drag = std::make_unique<BMessage>(*message);
+    windowPrivate->dragOffset = hotSpot;
+    windowPrivate->dragReply
+        = replyTo != nullptr ? BMessenger(replyTo) : BMessenger(view->Window());
+}
+
+} // namespace
+
+void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)
 {
     if (message == nullptr || fWindow == nullptr)
         return;
-    WindowPrivate* windowPrivate = fWindow->Private();
-    windowPrivate->drag = std::make_unique<BMessage>(*message);
-    if (replyTo != nullptr)
-        windowPrivate->drag->AddPointer("_kit_reply_to_", replyTo);
-    windowPrivate->dragOffset = BPoint(0, 0);
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread([&] { DragMessage(message, dragRect, replyTo); });
+        return;
+    }
+    // The outline of the rectangle moves with the pointer, which keeps its place in it.
+    QRect box = PixelRect(dragRect);
+    QImage image;
+    if (box.isValid()) {
+        image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(QColor(0, 0, 0, 160));
+        painter.drawRect(QRect(QPoint(0, 0), box.size() - QSize(1, 1)));
+    }
+    BPoint pointer;
+    GetMouse(&pointer, nullptr, false);
+    StartDragFrom(this, message, image,
+        BPoint(std::floor(pointer.x) - box.left(), std::floor(pointer.y) - box.top()), replyTo);
 }
 
 void BView::DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo)
@@ -1059,10 +1098,17 @@ void BView::DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHand
 void BView::DragMessage(
     BMessage* message, BBitmap* bitmap, drawing_mode, BPoint offset, BHandler* replyTo)
 {
-    DragMessage(message, BRect(), replyTo);
-    if (fWindow != nullptr && fWindow->Private()->drag)
-        fWindow->Private()->dragOffset = offset;
-    delete bitmap;
+    // The bitmap is the kit's from here on, whatever happens to the drag.
+    std::unique_ptr<BBitmap> owned(bitmap);
+    if (message == nullptr || fWindow == nullptr)
+        return;
+    if (OffGuiThread()) {
+        kit_run_on_gui_thread(
+            [&] { DragMessage(message, owned.release(), B_OP_COPY, offset, replyTo); });
+        return;
+    }
+    QImage image = owned != nullptr ? kit_bitmap_to_image(owned.get()) : QImage();
+    StartDragFrom(this, message, image, offset, replyTo);
 }
 
 // State ------------------------------------------------------------------------------

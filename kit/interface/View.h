@@ -112,9 +112,14 @@ public:
     uint32 EventMask() const { return fEventMask; }
     void SetViewCursor(const BCursor* cursor, bool sync = true);
 
-    // Starts a drag inside the program: the message (copied) reaches the view under the
-    // pointer on release, with WasDropped() true and DropPoint() set. The rect or bitmap
-    // (owned by the kit from here on) is what the user sees moving.
+    // Starts a drag of a copy of message; the call returns at once. The rect's outline (view
+    // coordinates) or the bitmap (the kit's from here on, offset being its point under the
+    // pointer) moves with the pointer. Released over a view of the program's windows, the
+    // message reaches that view with WasDropped() true and DropPoint() set. Released over
+    // the dragging window, or over a folder of the desktop's file manager, it brings replyTo
+    // (the window when null) the drop notice, 'MNOT' with "_old_drop_point_" (screen
+    // coordinates): answered with B_GET_PROPERTY for "Path", the reply's "result" is the
+    // folder dropped on, where the window may write files.
     void DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo = nullptr);
     void DragMessage(
         BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo = nullptr);

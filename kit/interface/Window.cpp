@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "DragSession.h"
 #include "LooperPrivate.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
@@ -18,6 +19,8 @@
 #endif
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,6 +36,14 @@
 using namespace kit_private;
 
 namespace {
+
+// A drop of one of the program's drags on the window, and the fields that carry the dragged
+// message and where the drop notice goes.
+constexpr uint32 kMsgKitDrop = '_KDR';
+const char kDragMessageField[] = "_kit_drag_message_";
+const char kDropNoticeField[] = "_kit_drop_notice_";
+// How long a drop notice waits for the window to handle it.
+constexpr bigtime_t kNoticeTimeout = 30000000;
 
 std::mutex sWindowsLock;
 
@@ -251,6 +262,7 @@ KitWindowWidget::KitWindowWidget(BWindow* window)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -455,6 +467,67 @@ bool KitWindowWidget::focusNextPrevChild(bool)
 {
     // Tab is the window's to handle, as a key message.
     return false;
+}
+
+bool KitWindowWidget::PostDrag(QDropEvent* event, uint32 what)
+{
+    const DragContents* contents = fWindow != nullptr ? DragContentsOf(event->mimeData()) : nullptr;
+    if (contents == nullptr) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QPointF position = event->position();
+    BMessage message(what);
+    message.AddInt64("when", system_time());
+    message.AddPoint("where",
+        BPoint(static_cast<float>(std::floor(position.x())),
+            static_cast<float>(std::floor(position.y()))));
+    message.AddInt32("buttons", static_cast<int32>(KitButtons(event->buttons())));
+    message.AddInt32("modifiers", static_cast<int32>(KitModifiers(event->modifiers())));
+    message.AddMessage(kDragMessageField, &contents->message);
+    if (what == kMsgKitDrop) {
+        message.AddPoint("_drop_offset_", contents->offset);
+        // A drop on the dragging window also brings it the drop notice.
+        if (contents->sourceWindow == BMessenger(fWindow)) {
+            message.AddInt32(kDropNoticeField, contents->replyTarget.LooperToken());
+            message.AddInt32(kDropNoticeField, contents->replyTarget.HandlerToken());
+        }
+    }
+    fDragMessage = std::make_unique<BMessage>(contents->message);
+    fWindow->PostMessage(&message, fWindow);
+    return true;
+}
+
+void KitWindowWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    PostDrag(event, B_MOUSE_MOVED);
+}
+
+void KitWindowWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    PostDrag(event, B_MOUSE_MOVED);
+}
+
+void KitWindowWidget::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (fWindow == nullptr || !fDragMessage)
+        return;
+    BMessage message(B_MOUSE_MOVED);
+    message.AddInt64("when", system_time());
+    message.AddPoint("where", BPoint(-1, -1));
+    message.AddInt32("buttons", static_cast<int32>(B_PRIMARY_MOUSE_BUTTON));
+    message.AddBool("_kit_left_", true);
+    message.AddMessage(kDragMessageField, fDragMessage.get());
+    fDragMessage.reset();
+    fWindow->PostMessage(&message, fWindow);
+}
+
+void KitWindowWidget::dropEvent(QDropEvent* event)
+{
+    PostDrag(event, kMsgKitDrop);
+    fDragMessage.reset();
 }
 
 // The window's private part ------------------------------------------------------------
@@ -787,7 +860,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
     case B_MOUSE_MOVED:
         if (handler == this) {
             BPoint where;
-            message->FindPoint("where", &where);
+            if (message->FindPoint("where", &where) != B_OK) {
+                // The end of a drag out of this window, which took the pointer: the release
+                // is wherever the pointer is now.
+                QPoint pointer = QCursor::pos();
+                where = ConvertFromScreen(BPoint(pointer.x(), pointer.y()));
+                message->AddPoint("where", where);
+            }
             BView* target = fPrivate->tracking;
             BView* under = message->HasBool("_kit_left_") ? nullptr : ViewAt(this, where);
             if (target == nullptr)
@@ -797,6 +876,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
                 // reached B_ENTERED_VIEW; a view tracking the pointer hears where it is.
                 BView* last = fLastMouseMoved;
                 const BMessage* drag = fPrivate->drag.get();
+                BMessage dragged;
+                if (message->FindMessage(kDragMessageField, &dragged) == B_OK)
+                    drag = &dragged;
                 if (last != under && last != nullptr && last->Window() == this) {
                     last->MouseMoved(
                         last->ConvertFromScreen(ConvertToScreen(where)), B_EXITED_VIEW, drag);
@@ -831,9 +913,17 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
                         MarkDropped(drop.get());
                         PostMessage(drop.get(), under);
                     }
+                    NotifyDrop(
+                        fPrivate->dragReply, ConvertToScreen(where), nullptr, kNoticeTimeout);
                 }
                 target->MouseUp(local);
             }
+            return;
+        }
+        break;
+    case kMsgKitDrop:
+        if (handler == this) {
+            DeliverDrop(message);
             return;
         }
         break;
@@ -901,6 +991,38 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         break;
     }
     BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::DeliverDrop(BMessage* message)
+{
+    BPoint where;
+    message->FindPoint("where", &where);
+    BPoint screen = ConvertToScreen(where);
+    BView* under = ViewAt(this, where);
+    if (fLastMouseMoved != nullptr && fLastMouseMoved != under
+        && fLastMouseMoved->Window() == this) {
+        BMessage dragged;
+        message->FindMessage(kDragMessageField, &dragged);
+        fLastMouseMoved->MouseMoved(
+            fLastMouseMoved->ConvertFromScreen(screen), B_EXITED_VIEW, &dragged);
+    }
+    fLastMouseMoved = nullptr;
+    if (under != nullptr) {
+        auto drop = std::make_unique<BMessage>();
+        if (message->FindMessage(kDragMessageField, drop.get()) == B_OK) {
+            drop->AddPoint("_drop_point_", screen);
+            drop->AddPoint("_drop_offset_", message->FindPoint("_drop_offset_"));
+            MarkDropped(drop.get());
+            PostMessage(drop.get(), under);
+        }
+    }
+    int32 looperToken;
+    int32 handlerToken;
+    if (message->FindInt32(kDropNoticeField, 0, &looperToken) == B_OK
+        && message->FindInt32(kDropNoticeField, 1, &handlerToken) == B_OK) {
+        NotifyDrop(
+            BMessenger::FromTokens(looperToken, handlerToken), screen, nullptr, kNoticeTimeout);
+    }
 }
 
 bool BWindow::QuitRequested()

@@ -146,6 +146,9 @@ private:
     // Moves the focus to the next (or previous) Tab stop, or with jump to the first stop of
     // the next (or previous) group of views marked B_NAVIGABLE_JUMP.
     void Navigate(bool backward, bool jump);
+    // A drop of one of the program's drags: the dragged message to the view under the
+    // pointer, and the drop notice when the drag came from this window.
+    void DeliverDrop(BMessage* message);
 
     window_look fLook = B_TITLED_WINDOW_LOOK;
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;

@@ -4,6 +4,8 @@
 
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
+#include <Message.h>
+#include <Messenger.h>
 #include <Point.h>
 #include <Rect.h>
 
@@ -47,10 +49,19 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // A drag of the program over the window moves the pointer over its views, and drops
+    // there; other drags are refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void PostMouse(uint32 what, QMouseEvent* event, int32 clicks);
+    bool PostDrag(QDropEvent* event, uint32 what);
     BWindow* fWindow;
+    // The message of the drag over the window, for the views it leaves.
+    std::unique_ptr<BMessage> fDragMessage;
     int fPaintDepth = 0;
 };
 
@@ -88,9 +99,12 @@ struct WindowPrivate {
     float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
     std::vector<BWindow*> subset;
     bool active = false;
-    // A drag in progress inside the program (owned), and where it started.
+    // A drag that follows the window's own pointer messages, where there is no display to
+    // drag on (owned); the point of the dragged image under the pointer; and where the drop
+    // notice goes.
     std::unique_ptr<BMessage> drag;
     BPoint dragOffset;
+    BMessenger dragReply;
     // Menus install this to see Command+key before the window's own shortcuts; it returns
     // true when a menu item took the key.
     std::function<bool(uint32 key, uint32 modifiers)> menuShortcuts;

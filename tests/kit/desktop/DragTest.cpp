@@ -1,0 +1,352 @@
+// Drags under a real X display, driven with xdotool as a user drags: between the program's
+// windows, onto the dragging window itself, and out to folder windows of two kinds of file
+// manager (tests/peers): one that speaks direct save, one that only takes a list of files.
+// The dragging window answers the drop notice as a program that writes files does.
+
+#include <Application.h>
+#include <Bitmap.h>
+#include <Entry.h>
+#include <Message.h>
+#include <Path.h>
+#include <View.h>
+#include <Window.h>
+
+#include "DragSession.h"
+#include "WindowPrivate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kTimeout = 20000;
+const char kFileName[] = "Server One";
+const char kFileContent[] = "10.0.0.1:5500";
+
+// Starts a drag of 'DATA' when the pointer first moves with a button down, following the
+// pointer until the release; records what the pointer and the drops bring.
+class DragView final : public BView {
+public:
+    DragView(BRect frame, const char* name)
+        : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW)
+    {
+        SetViewColor(200, 200, 255);
+    }
+
+    void MouseDown(BPoint) override
+    {
+        fPressed = true;
+        SetMouseEventMask(B_POINTER_EVENTS);
+    }
+    void MouseUp(BPoint) override
+    {
+        fPressed = false;
+        ups++;
+    }
+    void MouseMoved(BPoint, uint32, const BMessage* drag) override
+    {
+        if (drag != nullptr && drag->what == 'DATA')
+            draggedOver++;
+        int32 buttons = 0;
+        if (BMessage* current = Window()->CurrentMessage())
+            buttons = current->FindInt32("buttons");
+        if (!fPressed || buttons == 0 || fStarted)
+            return;
+        fStarted = true;
+        BMessage message('DATA');
+        message.AddString("address", "10.0.0.1");
+        if (!withBitmap) {
+            DragMessage(&message, Bounds());
+            return;
+        }
+        // The bitmap is the kit's once handed over.
+        auto* bitmap = new BBitmap(BRect(0, 0, 15, 15), B_RGB32);
+        memset(bitmap->Bits(), 0x80, static_cast<size_t>(bitmap->BitsLength()));
+        DragMessage(&message, bitmap, BPoint(8, 8));
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        if (!message->WasDropped()) {
+            BView::MessageReceived(message);
+            return;
+        }
+        drops++;
+        dropPoint = message->DropPoint();
+        const char* address = nullptr;
+        if (message->FindString("address", &address) == B_OK)
+            droppedAddress = address;
+    }
+
+    bool withBitmap = false;
+    int ups = 0;
+    int draggedOver = 0;
+    int drops = 0;
+    BPoint dropPoint;
+    std::string droppedAddress;
+
+private:
+    bool fPressed = false;
+    bool fStarted = false;
+};
+
+// Answers the drop notice: asks for the folder and writes one file into it.
+class DropWindow final : public BWindow {
+public:
+    explicit DropWindow(BRect frame)
+        : BWindow(frame, "drops", B_TITLED_WINDOW, 0)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != 'MNOT') {
+            BWindow::MessageReceived(message);
+            return;
+        }
+        notices++;
+        message->FindPoint("_old_drop_point_", &noticePoint);
+        BMessage request(B_GET_PROPERTY);
+        request.AddSpecifier("Path");
+        BMessage reply;
+        if (message->SendReply(&request, &reply) != B_OK)
+            return;
+        entry_ref ref;
+        if (reply.FindRef("result", &ref) != B_OK)
+            return;
+        BPath path(&ref);
+        folder = path.Path();
+        QFile file(QString::fromUtf8(path.Path()) + "/" + QString::fromUtf8(kFileName));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kFileContent);
+    }
+
+    int notices = 0;
+    BPoint noticePoint;
+    std::string folder;
+};
+
+// Presses at from, moves in steps to to and releases there, as a user drags.
+bool Drag(QPoint from, QPoint to)
+{
+    auto text = [](int value) { return QString::number(value); };
+    QPoint middle = (from + to) / 2;
+    QStringList steps { QStringLiteral("mousemove"), text(from.x()), text(from.y()),
+        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"),
+        QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+        QStringLiteral("mousemove"), text(from.x() + 8), text(from.y() + 6),
+        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mousemove"),
+        text(middle.x()), text(middle.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
+        QStringLiteral("mousemove"), text(to.x() - 2), text(to.y() - 2), QStringLiteral("sleep"),
+        QStringLiteral("0.4"), QStringLiteral("mousemove"), text(to.x()), text(to.y()),
+        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mouseup"),
+        QStringLiteral("1") };
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), steps);
+    // The program goes on handling events while the pointer moves.
+    return xdotool.waitForStarted(kTimeout)
+        && QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kTimeout)
+        && xdotool.exitCode() == 0;
+}
+
+bool StartPeer(QProcess& peer, const char* program, const QStringList& arguments)
+{
+    peer.start(QString::fromUtf8(program), arguments);
+    return peer.waitForStarted(kTimeout)
+        && QTest::qWaitFor(
+            [&] { return peer.state() != QProcess::Running || peer.canReadLine(); }, kTimeout)
+        && peer.readLine().trimmed() == "ready";
+}
+
+bool Ended(QProcess& peer)
+{
+    return QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, kTimeout);
+}
+
+QString Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+template <typename Check> bool Locked(BWindow* window, Check check)
+{
+    window->Lock();
+    bool result = check();
+    window->Unlock();
+    return result;
+}
+
+} // namespace
+
+class DragTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        fApp = new BApplication("application/x-vnd.kit-drag-test");
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        // The folder of a drag to a file manager goes as soon as the drag is over.
+        kit_private::SetDragFolderGrace(0);
+    }
+
+    void init()
+    {
+        fWindow = new DropWindow(BRect(40, 40, 279, 199));
+        fSource = new DragView(BRect(10, 10, 69, 49), "source");
+        fTarget = new DragView(BRect(120, 80, 219, 149), "target");
+        fWindow->AddChild(fSource);
+        fWindow->AddChild(fTarget);
+        fWindow->Show();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return fWindow->Private() != nullptr && fWindow->Private()->widget->isVisible();
+            },
+            kTimeout));
+        QTest::qWait(300);
+    }
+
+    void cleanup()
+    {
+        fWindow->Lock();
+        fWindow->Quit();
+    }
+
+    void cleanupTestCase()
+    {
+        kit_private::RemoveDragFolders();
+        delete fApp;
+    }
+
+    void dropReachesAViewOfAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("withBitmap");
+        QTest::newRow("rectangle") << false;
+        QTest::newRow("bitmap") << true;
+    }
+
+    void dropReachesAViewOfAnotherWindow()
+    {
+        QFETCH(bool, withBitmap);
+        fSource->withBitmap = withBitmap;
+        auto* other = new BWindow(BRect(340, 40, 539, 199), "other", B_TITLED_WINDOW, 0);
+        auto* target = new DragView(BRect(20, 20, 179, 139), "other target");
+        other->AddChild(target);
+        other->Show();
+        QTest::qWait(300);
+
+        QVERIFY(Drag(QPoint(70, 70), QPoint(450, 120)));
+        QTRY_VERIFY_WITH_TIMEOUT(Locked(other, [&] { return target->drops == 1; }), kTimeout);
+        other->Lock();
+        QCOMPARE(target->droppedAddress, std::string("10.0.0.1"));
+        QCOMPARE(target->dropPoint, BPoint(450, 120));
+        QVERIFY(target->draggedOver > 0);
+        other->Quit();
+        // The dragging view sees its button come up; only a drop on its own window brings the
+        // dragging window the drop notice.
+        QTRY_COMPARE_WITH_TIMEOUT(fSource->ups, 1, kTimeout);
+        QTest::qWait(300);
+        QVERIFY(Locked(fWindow, [&] { return fWindow->notices == 0 && fTarget->drops == 0; }));
+        QVERIFY(!kit_private::DragRunning());
+    }
+
+    void dropOnTheDraggingWindowBringsTheNotice()
+    {
+        QVERIFY(Drag(QPoint(70, 70), QPoint(210, 160)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Locked(fWindow, [&] { return fTarget->drops == 1 && fWindow->notices == 1; }),
+            kTimeout);
+        fWindow->Lock();
+        QCOMPARE(fTarget->dropPoint, BPoint(210, 160));
+        QCOMPARE(fWindow->noticePoint, BPoint(210, 160));
+        // No folder was dropped on.
+        QCOMPARE(fWindow->folder, std::string());
+        fWindow->Unlock();
+    }
+
+    void folderOfADirectSaveTargetReachesTheWindow()
+    {
+        QTemporaryDir folder;
+        QString log = folder.filePath(QStringLiteral(".log"));
+        QProcess peer;
+        QVERIFY(StartPeer(peer, DIRECT_SAVE_TARGET,
+            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
+                QStringLiteral("150"), folder.path(), log }));
+
+        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QVERIFY(Ended(peer));
+        QString got = Read(log);
+        QVERIFY2(got.contains(QStringLiteral("offered direct save")), qPrintable(got));
+        QVERIFY2(got.contains(QStringLiteral("answer S")), qPrintable(got));
+        QCOMPARE(
+            Read(folder.filePath(QString::fromUtf8(kFileName))), QString::fromUtf8(kFileContent));
+        fWindow->Lock();
+        QCOMPARE(fWindow->notices, 1);
+        QCOMPARE(fWindow->noticePoint, BPoint(150, 330));
+        QCOMPARE(QString::fromStdString(fWindow->folder), QDir(folder.path()).canonicalPath());
+        fWindow->Unlock();
+    }
+
+    void filesGoToATargetWithoutDirectSave()
+    {
+        QTemporaryDir folder;
+        QString log = folder.filePath(QStringLiteral(".log"));
+        QProcess peer;
+        QVERIFY(StartPeer(peer, URI_LIST_TARGET,
+            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
+                QStringLiteral("150"), folder.path(), log }));
+
+        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QVERIFY(Ended(peer));
+        QString got = Read(log);
+        QVERIFY2(got.contains(QStringLiteral("copied ") + QString::fromUtf8(kFileName)),
+            qPrintable(got));
+        QCOMPARE(
+            Read(folder.filePath(QString::fromUtf8(kFileName))), QString::fromUtf8(kFileContent));
+        std::string written;
+        fWindow->Lock();
+        QCOMPARE(fWindow->notices, 1);
+        QCOMPARE(fWindow->noticePoint, BPoint(150, 330));
+        written = fWindow->folder;
+        fWindow->Unlock();
+        // The window wrote into a private folder of the kit's, which goes once the drag is over.
+        QVERIFY(!written.empty());
+        QVERIFY(QString::fromStdString(written) != QDir(folder.path()).canonicalPath());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString::fromStdString(written)), kTimeout);
+    }
+
+    void targetThatNeverAnswersEndsTheDrag()
+    {
+        QTemporaryDir folder;
+        QString log = folder.filePath(QStringLiteral(".log"));
+        QProcess peer;
+        QVERIFY(StartPeer(peer, DIRECT_SAVE_TARGET,
+            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
+                QStringLiteral("150"), folder.path(), log, QStringLiteral("silent") }));
+
+        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(fSource->ups, 1, kTimeout);
+        QVERIFY(Locked(fWindow, [&] { return fWindow->notices == 0; }));
+        peer.kill();
+        peer.waitForFinished(kTimeout);
+    }
+
+private:
+    BApplication* fApp = nullptr;
+    DropWindow* fWindow = nullptr;
+    DragView* fSource = nullptr;
+    DragView* fTarget = nullptr;
+};
+
+QTEST_APPLESS_MAIN(DragTest)
+#include "DragTest.moc"
