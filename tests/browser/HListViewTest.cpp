@@ -253,13 +253,14 @@ void HListViewTest::recordsOfAReplacedQueryAreDropped()
     stray.AddInt32("query", 0);
     QCOMPARE(fList->AddRecord(stray), static_cast<HTrackerItem*>(nullptr));
 
+    // Waits for the records themselves: an end message of an earlier query may still be on
+    // its way and would end a wait for the end too early.
     fList->Expand(tracker);
-    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(fApp->records.size()), 3, kWaitMs);
     const std::vector<BMessage> first = fApp->records;
-    QCOMPARE(int(first.size()), 3);
     fApp->Clear();
     fList->Expand(tracker);
-    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(fApp->records.size()), 3, kWaitMs);
 
     // The first opening's records arrive late: they are dropped.
     for (const BMessage& record : first)
