@@ -8,13 +8,16 @@
 #include <Errors.h>
 #include <FileGameSound.h>
 #include <MediaFiles.h>
+#include <MediaRegistry.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,14 +38,21 @@ void Start(kit_private::BellRinger ringBell, Sounds& sounding)
 {
     if (sounding.size() >= kMostSounding)
         return;
-    BMediaFiles files;
-    entry_ref ref;
-    if (files.GetRefFor(BMediaFiles::B_SOUNDS, "Beep", &ref) != B_OK) {
+    // The registry's path as it is, without the process-wide table of entry_refs: this
+    // thread may still run while the program's static objects are destroyed at exit.
+    std::vector<BPrivate::MediaEntry> entries;
+    if (BPrivate::MediaRegistry::Access(nullptr, &entries) != B_OK) {
         ringBell();
         return;
     }
-    // An entry without a file gives an unset ref, which the sound refuses.
-    auto sound = std::make_unique<BFileGameSound>(&ref, false);
+    auto beep = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.type == BMediaFiles::B_SOUNDS && entry.name == "Beep";
+    });
+    if (beep == entries.end() || beep->path.empty()) {
+        ringBell();
+        return;
+    }
+    auto sound = std::make_unique<BFileGameSound>(beep->path.c_str(), false);
     if (sound->InitCheck() != B_OK || BPrivate::SoundOutputIsSilentFallback()
         || sound->StartPlaying() != B_OK) {
         ringBell();

@@ -148,6 +148,27 @@ QRgb Over(QRgb destination, QRgb source, int weight)
         alpha);
 }
 
+// Moves a pixel with an alpha of its own toward a source colour of sourceAlpha, by weight
+// (the coverage). The colours mix in proportion to how much of each is there, so a partly
+// covered clear pixel takes the source's colour, not a darker one.
+QRgb Copy(QRgb destination, QRgb source, int sourceAlpha, int weight)
+{
+    int destinationAlpha = qAlpha(destination);
+    int change = (sourceAlpha - destinationAlpha) * weight;
+    int alpha = destinationAlpha + (change + (change >= 0 ? 127 : -127)) / 255;
+    int sourceWeight = sourceAlpha * weight;
+    int destinationWeight = destinationAlpha * (255 - weight);
+    int total = sourceWeight + destinationWeight;
+    if (total == 0)
+        return qRgba(qRed(source), qGreen(source), qBlue(source), alpha);
+    auto channel = [&](int s, int d) {
+        return (s * sourceWeight + d * destinationWeight + total / 2) / total;
+    };
+    return qRgba(channel(qRed(source), qRed(destination)),
+        channel(qGreen(source), qGreen(destination)), channel(qBlue(source), qBlue(destination)),
+        alpha);
+}
+
 QColor ToQColor(rgb_color color, int alpha)
 {
     return QColor(color.red, color.green, color.blue, alpha);
@@ -306,6 +327,10 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
                     pixel = Over(pixel, drawn, weight);
                     continue;
                 }
+                if (keepAlpha && copiesAlpha) {
+                    pixel = Copy(pixel, drawn, drawnAlpha, weight);
+                    continue;
+                }
                 switch (mode) {
                 case B_OP_BLEND:
                     pixel = Mix(pixel,
@@ -352,14 +377,7 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
                     pixel = Mix(pixel, drawn, weight);
                     break;
                 }
-                int newAlpha = 255;
-                if (keepAlpha) {
-                    int change = (drawnAlpha - pixelAlpha) * weight;
-                    newAlpha = copiesAlpha
-                        ? pixelAlpha + (change + (change >= 0 ? 127 : -127)) / 255
-                        : pixelAlpha;
-                }
-                pixel = (pixel & 0xffffffu) | static_cast<QRgb>(newAlpha) << 24;
+                pixel = (pixel & 0xffffffu) | static_cast<QRgb>(keepAlpha ? pixelAlpha : 255) << 24;
             }
         }
     }

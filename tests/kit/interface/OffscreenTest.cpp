@@ -449,6 +449,36 @@ private Q_SLOTS:
         QCOMPARE(pixels.pixel(0, 0), untouched);
     }
 
+    // Text on a clear bitmap: its anti-aliased edges are partly there, in the text's colour,
+    // not darkened by the clear pixels' colour.
+    void textOnAClearBitmapKeepsItsColour()
+    {
+        BBitmap bitmap(BRect(0, 0, 39, 19), B_RGBA32, true);
+        FillRGBA32(&bitmap, 0x00000000);
+        auto* view = new BView(bitmap.Bounds(), "offview", B_FOLLOW_NONE, 0);
+        bitmap.AddChild(view);
+        bitmap.Lock();
+        view->SetHighColor(255, 0, 0);
+        view->DrawString("Qm", BPoint(4, 14));
+        bitmap.Unlock();
+
+        QImage pixels = kit_bitmap_to_image(&bitmap);
+        int opaque = 0;
+        int edges = 0;
+        for (int y = 0; y < pixels.height(); y++) {
+            for (int x = 0; x < pixels.width(); x++) {
+                QRgb pixel = pixels.pixel(x, y);
+                if (qAlpha(pixel) == 0)
+                    continue;
+                (qAlpha(pixel) == 255 ? opaque : edges)++;
+                QVERIFY2(qRed(pixel) >= 254 && qGreen(pixel) <= 1 && qBlue(pixel) <= 1,
+                    qPrintable(QString::number(pixel, 16)));
+            }
+        }
+        QVERIFY(opaque > 0);
+        QVERIFY(edges > 0);
+    }
+
     void bitmapsWithAlphaTakeImagesWithTheirAlpha_data()
     {
         QTest::addColumn<int>("mode");
