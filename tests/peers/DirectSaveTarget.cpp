@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,22 @@ Window sWindow = 0;
 Atom Intern(const char* name)
 {
     return XInternAtom(sDisplay, name, False);
+}
+
+// A path as it goes into a file address: every byte but letters, digits, "-._~/" escaped.
+std::string Escaped(const std::string& path)
+{
+    std::string escaped;
+    for (unsigned char byte : path) {
+        if (isalnum(byte) != 0 || strchr("-._~/", byte) != nullptr) {
+            escaped += static_cast<char>(byte);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", byte);
+            escaped += code;
+        }
+    }
+    return escaped;
 }
 
 // Waits for the next event for at most milliseconds; false on time-out.
@@ -188,7 +205,7 @@ int main(int argc, char** argv)
                 std::string name = ReadProperty(source, directSave);
                 char host[256] = "";
                 gethostname(host, sizeof host - 1);
-                std::string address = "file://" + std::string(host) + folder + "/" + name;
+                std::string address = "file://" + std::string(host) + Escaped(folder + "/" + name);
                 std::fprintf(log, "address %s\n", address.c_str());
                 std::fflush(log);
                 XChangeProperty(sDisplay, source, directSave, plainText, 8, PropModeReplace,
