@@ -47,11 +47,11 @@ endforeach()
 # ones enlarged from the 32 pixel one.
 set(icon_dir "${CMAKE_BINARY_DIR}/quillmere-icons")
 set(icon_sizes)
-foreach(spec IN ITEMS "16:icon16.txt:1" "32:icon32.txt:1" "64:icon32.txt:2" "128:icon32.txt:4")
-    string(REPLACE ":" ";" spec "${spec}")
-    list(GET spec 0 size)
-    list(GET spec 1 source)
-    list(GET spec 2 scale)
+foreach(icon IN ITEMS "16:icon16.txt:1" "32:icon32.txt:1" "64:icon32.txt:2" "128:icon32.txt:4")
+    string(REPLACE ":" ";" icon "${icon}")
+    list(GET icon 0 size)
+    list(GET icon 1 source)
+    list(GET icon 2 scale)
     set(png "${icon_dir}/${size}x${size}/quillmere.png")
     add_custom_command(OUTPUT "${png}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${icon_dir}/${size}x${size}"

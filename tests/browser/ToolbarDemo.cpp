@@ -15,14 +15,14 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonEntry {
     const char* name;
     const char* picture;
     uint32 what;
     const char* toolTip;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonEntry kButtons[] = {
     { "connectbtn", "BMP:CONNECT", 'MCON', "Connect" },
     { "trackerbtn", "BMP:ADDTRACKER", 'ADNT', "Add New Tracker" },
     { "refreshbtn", "BMP:REFRESH", 'MREM', "Refresh" },
@@ -42,13 +42,13 @@ public:
         BRect bounds = Bounds();
         auto* toolbar = new HToolbar(BRect(-1, 0, bounds.right + 1, 33), B_FOLLOW_LEFT_RIGHT);
         ResourceUtils resources;
-        for (const ButtonSpec& spec : kButtons) {
-            if (spec.name == nullptr) {
+        for (const ButtonEntry& entry : kButtons) {
+            if (entry.name == nullptr) {
                 toolbar->AddSpace();
                 continue;
             }
-            toolbar->AddButton(spec.name, resources.GetBitmapResource('BBMP', spec.picture),
-                new BMessage(spec.what), spec.toolTip);
+            toolbar->AddButton(entry.name, resources.GetBitmapResource('BBMP', entry.picture),
+                new BMessage(entry.what), entry.toolTip);
         }
         auto* filter = new BTextControl(BRect(150, 6, 300, 26), "filter", "Filter:", "",
             new BMessage('MRFL'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -67,9 +67,9 @@ public:
                 button->SetEnabled(BString(name) != "delete");
             return;
         }
-        for (const ButtonSpec& spec : kButtons) {
-            if (spec.name != nullptr && spec.what == message->what) {
-                std::printf("clicked %s\n", spec.name);
+        for (const ButtonEntry& entry : kButtons) {
+            if (entry.name != nullptr && entry.what == message->what) {
+                std::printf("clicked %s\n", entry.name);
                 std::fflush(stdout);
                 return;
             }
