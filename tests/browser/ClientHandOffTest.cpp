@@ -8,6 +8,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Message.h>
+#include <PeerRecord.h>
 #include <Roster.h>
 
 #include "Registrar.h"
@@ -37,46 +38,12 @@ bool WriteFile(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// The messages the fake client recorded, in the order it received them.
-std::vector<BMessage> ReadRecord(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<BMessage> messages;
-    size_t offset = 0;
-    while (offset + 12 <= data.size()) {
-        uint32 size = 0;
-        memcpy(&size, data.data() + offset + 8, 4);
-        if (size < 18 || offset + size > data.size())
-            break;
-        BMessage message;
-        if (message.Unflatten(data.data() + offset, static_cast<ssize_t>(size)) != B_OK)
-            break;
-        messages.push_back(message);
-        offset += size;
-    }
-    return messages;
-}
-
 std::vector<BMessage> HandOffsReceived(const std::string& path)
 {
-    std::vector<BMessage> handOffs;
-    for (const BMessage& message : ReadRecord(path)) {
-        if (message.what == B_REFS_RECEIVED)
-            handOffs.push_back(message);
-    }
-    return handOffs;
+    return peers::RecordedWith(path, B_REFS_RECEIVED);
 }
 
-QStringList FieldNames(const BMessage& message)
-{
-    QStringList names;
-    const char* name = nullptr;
-    type_code type = 0;
-    for (int32 index = 0; message.GetInfo(B_ANY_TYPE, index, &name, &type) == B_OK; index++)
-        names << QString::fromUtf8(name);
-    return names;
-}
+using peers::FieldNames;
 
 // As the application builds it from a connect request.
 BMessage ApplicationHandOff(

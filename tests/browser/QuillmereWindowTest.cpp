@@ -16,6 +16,7 @@
 #include <HTrackerItem.h>
 #include <HWindow.h>
 #include <Messages.h>
+#include <PeerRecord.h>
 #include <TraceText.h>
 
 #include <AppUtils.h>
@@ -114,46 +115,9 @@ void WritePreferences(uint16_t firewallPort)
     WriteFile(path.Path(), Flattened(preferences));
 }
 
-// The messages a peer recorded, in the order it received them.
-std::vector<BMessage> ReadRecord(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<BMessage> messages;
-    size_t offset = 0;
-    while (offset + 12 <= data.size()) {
-        uint32 size = 0;
-        memcpy(&size, data.data() + offset + 8, 4);
-        if (size < 18 || offset + size > data.size())
-            break;
-        BMessage message;
-        if (message.Unflatten(data.data() + offset, static_cast<ssize_t>(size)) != B_OK)
-            break;
-        messages.push_back(message);
-        offset += size;
-    }
-    return messages;
-}
-
 std::vector<BMessage> HandOffs(const std::string& path)
 {
-    std::vector<BMessage> found;
-    for (const BMessage& message : ReadRecord(path)) {
-        if (message.what == B_REFS_RECEIVED)
-            found.push_back(message);
-    }
-    return found;
-}
-
-// The message's field names in the order they were added.
-QStringList FieldOrder(const BMessage& message)
-{
-    QStringList names;
-    const char* name = nullptr;
-    type_code type = 0;
-    for (int32 index = 0; message.GetInfo(B_ANY_TYPE, index, &name, &type) == B_OK; index++)
-        names << QString::fromUtf8(name);
-    return names;
+    return peers::RecordedWith(path, B_REFS_RECEIVED);
 }
 
 // Answers every alert that opens with the chosen button, and notes its text.
@@ -795,7 +759,7 @@ void QuillmereWindowTest::doubleClickHandsTheServerToTheClient()
     DoubleClick(ShownIndex("Server 1"));
     QTRY_COMPARE_WITH_TIMEOUT(HandOffs(fRecordPath).size(), size_t(1), kWaitMs);
     BMessage handOff = HandOffs(fRecordPath).front();
-    QCOMPARE(FieldOrder(handOff),
+    QCOMPARE(peers::FieldNames(handOff),
         (QStringList { QStringLiteral("login"), QStringLiteral("password"),
             QStringLiteral("address"), QStringLiteral("port") }));
     QCOMPARE(handOff.FindString("login"), "");
@@ -821,7 +785,7 @@ void QuillmereWindowTest::connectWithNewWindowLaunchesTheClient()
     const BMessage handOff = HandOffs(fRecordPath).front();
     QCOMPARE(handOff.FindString("address"), "10.0.0.1");
     QCOMPARE(handOff.FindInt16("port"), int16(-25536));
-    QCOMPARE(FieldOrder(handOff).last(), QStringLiteral("port"));
+    QCOMPARE(peers::FieldNames(handOff).last(), QStringLiteral("port"));
 }
 
 void QuillmereWindowTest::connectDialogRequestIsHandedOnByLaunching()
@@ -856,7 +820,7 @@ void QuillmereWindowTest::connectDialogRequestIsHandedOnByLaunching()
         QTRY_COMPARE_WITH_TIMEOUT(HandOffs(fRecordPath).size(), count, kWaitMs);
     }
     const BMessage handOff = HandOffs(fRecordPath).back();
-    QCOMPARE(FieldOrder(handOff),
+    QCOMPARE(peers::FieldNames(handOff),
         (QStringList { QStringLiteral("address"), QStringLiteral("port"),
             QStringLiteral("password"), QStringLiteral("login") }));
     QCOMPARE(handOff.FindString("address"), "hotline.example");

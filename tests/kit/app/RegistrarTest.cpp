@@ -10,6 +10,7 @@
 #include <Messenger.h>
 #include <OS.h>
 #include <Path.h>
+#include <PeerRecord.h>
 #include <Roster.h>
 
 #include "LocalServices.h"
@@ -98,35 +99,11 @@ BLooper* MakeAnsweringService()
     return new AnsweringService;
 }
 
-// The messages a peer recorded, in the order it received them.
-std::vector<BMessage> ReadRecord(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<BMessage> messages;
-    size_t offset = 0;
-    while (offset + 12 <= data.size()) {
-        uint32 size = 0;
-        memcpy(&size, data.data() + offset + 8, 4);
-        if (size < 18 || offset + size > data.size())
-            break;
-        BMessage message;
-        if (message.Unflatten(data.data() + offset, static_cast<ssize_t>(size)) != B_OK)
-            break;
-        messages.push_back(message);
-        offset += size;
-    }
-    return messages;
-}
-
 // The first message with that code the peer recorded; an empty message (code 0) if none.
 BMessage Recorded(const std::string& path, uint32 what)
 {
-    for (const BMessage& message : ReadRecord(path)) {
-        if (message.what == what)
-            return message;
-    }
-    return BMessage();
+    std::vector<BMessage> found = peers::RecordedWith(path, what);
+    return found.empty() ? BMessage() : found.front();
 }
 
 // A frame as the registrar writes it: magic, kind, looper token, handler token, then the
