@@ -19,6 +19,7 @@
 #include <Node.h>
 #include <NodeInfo.h>
 #include <Path.h>
+#include <PointerDrag.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,38 +77,6 @@ std::set<std::string> Tree(const fs::path& root)
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         paths.insert(it->path().string());
     return paths;
-}
-
-// Presses at from, moves in steps to to and releases there, as a user drags.
-bool Drag(QPoint from, QPoint to)
-{
-    auto text = [](int value) { return QString::number(value); };
-    const QPoint middle = (from + to) / 2;
-    const QStringList steps { QStringLiteral("mousemove"), text(from.x()), text(from.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"),
-        QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-        QStringLiteral("mousemove"), text(from.x() + 8), text(from.y() + 6),
-        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mousemove"),
-        text(middle.x()), text(middle.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
-        QStringLiteral("mousemove"), text(to.x() - 2), text(to.y() - 2), QStringLiteral("sleep"),
-        QStringLiteral("0.4"), QStringLiteral("mousemove"), text(to.x()), text(to.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mouseup"),
-        QStringLiteral("1") };
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), steps);
-    // The program goes on handling events while the pointer moves.
-    return xdotool.waitForStarted(kWaitMs)
-        && QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kWaitMs)
-        && xdotool.exitCode() == 0;
-}
-
-bool StartPeer(QProcess& peer, const QString& program, const QStringList& arguments)
-{
-    peer.start(program, arguments);
-    return peer.waitForStarted(kWaitMs)
-        && QTest::qWaitFor(
-            [&] { return peer.state() != QProcess::Running || peer.canReadLine(); }, kWaitMs)
-        && peer.readLine().trimmed() == "ready";
 }
 
 } // namespace
@@ -255,10 +224,10 @@ void QuillmereDragTest::serverDraggedIntoAFolderBecomesABookmark()
     const QPoint from = SelectServer();
     QVERIFY(!from.isNull());
     QProcess target;
-    QVERIFY(StartPeer(target, peer,
+    QVERIFY(peers::StartPeer(target, peer,
         { QStringLiteral("40"), QStringLiteral("360"), QStringLiteral("300"), QStringLiteral("150"),
             QString::fromStdString(folder.string()), QString::fromStdString(log.string()) }));
-    QVERIFY(Drag(from, QPoint(150, 430)));
+    QVERIFY(peers::DragPointer(from, QPoint(150, 430)));
     QVERIFY(QTest::qWaitFor([&] { return target.state() == QProcess::NotRunning; }, kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kWaitMs);
 
@@ -295,7 +264,7 @@ void QuillmereDragTest::serverDroppedBackOnTheWindowWritesNothing()
     const BRect frame = fWindow->Frame();
     fWindow->Unlock();
     // Onto the list, below its rows.
-    QVERIFY(Drag(from,
+    QVERIFY(peers::DragPointer(from,
         QPoint(static_cast<int>(frame.left + frame.Width() / 2),
             static_cast<int>(frame.bottom - 60))));
     QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kWaitMs);

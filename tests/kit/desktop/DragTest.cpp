@@ -8,6 +8,7 @@
 #include <Entry.h>
 #include <Message.h>
 #include <Path.h>
+#include <PointerDrag.h>
 #include <View.h>
 #include <Window.h>
 
@@ -131,38 +132,6 @@ public:
     std::string folder;
 };
 
-// Presses at from, moves in steps to to and releases there, as a user drags.
-bool Drag(QPoint from, QPoint to)
-{
-    auto text = [](int value) { return QString::number(value); };
-    QPoint middle = (from + to) / 2;
-    QStringList steps { QStringLiteral("mousemove"), text(from.x()), text(from.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"),
-        QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-        QStringLiteral("mousemove"), text(from.x() + 8), text(from.y() + 6),
-        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mousemove"),
-        text(middle.x()), text(middle.y()), QStringLiteral("sleep"), QStringLiteral("0.3"),
-        QStringLiteral("mousemove"), text(to.x() - 2), text(to.y() - 2), QStringLiteral("sleep"),
-        QStringLiteral("0.4"), QStringLiteral("mousemove"), text(to.x()), text(to.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("mouseup"),
-        QStringLiteral("1") };
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), steps);
-    // The program goes on handling events while the pointer moves.
-    return xdotool.waitForStarted(kTimeout)
-        && QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kTimeout)
-        && xdotool.exitCode() == 0;
-}
-
-bool StartPeer(QProcess& peer, const char* program, const QStringList& arguments)
-{
-    peer.start(QString::fromUtf8(program), arguments);
-    return peer.waitForStarted(kTimeout)
-        && QTest::qWaitFor(
-            [&] { return peer.state() != QProcess::Running || peer.canReadLine(); }, kTimeout)
-        && peer.readLine().trimmed() == "ready";
-}
-
 bool Ended(QProcess& peer)
 {
     return QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, kTimeout);
@@ -244,7 +213,7 @@ private Q_SLOTS:
         other->Show();
         QTest::qWait(300);
 
-        QVERIFY(Drag(QPoint(70, 70), QPoint(450, 120)));
+        QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(450, 120)));
         QTRY_VERIFY_WITH_TIMEOUT(Locked(other, [&] { return target->drops == 1; }), kTimeout);
         other->Lock();
         QCOMPARE(target->droppedAddress, std::string("10.0.0.1"));
@@ -261,7 +230,7 @@ private Q_SLOTS:
 
     void dropOnTheDraggingWindowBringsTheNotice()
     {
-        QVERIFY(Drag(QPoint(70, 70), QPoint(210, 160)));
+        QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(210, 160)));
         QTRY_VERIFY_WITH_TIMEOUT(
             Locked(fWindow, [&] { return fTarget->drops == 1 && fWindow->notices == 1; }),
             kTimeout);
@@ -278,11 +247,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(StartPeer(peer, DIRECT_SAVE_TARGET,
+        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(DIRECT_SAVE_TARGET),
             { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
                 QStringLiteral("150"), folder.path(), log }));
 
-        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QVERIFY(Ended(peer));
         QString got = Read(log);
         QVERIFY2(got.contains(QStringLiteral("offered direct save")), qPrintable(got));
@@ -301,11 +270,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(StartPeer(peer, URI_LIST_TARGET,
+        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(URI_LIST_TARGET),
             { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
                 QStringLiteral("150"), folder.path(), log }));
 
-        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QVERIFY(Ended(peer));
         QString got = Read(log);
         QVERIFY2(got.contains(QStringLiteral("copied ") + QString::fromUtf8(kFileName)),
@@ -329,11 +298,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(StartPeer(peer, DIRECT_SAVE_TARGET,
+        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(DIRECT_SAVE_TARGET),
             { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
                 QStringLiteral("150"), folder.path(), log, QStringLiteral("silent") }));
 
-        QVERIFY(Drag(QPoint(70, 70), QPoint(150, 330)));
+        QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(fSource->ups, 1, kTimeout);
         QVERIFY(Locked(fWindow, [&] { return fWindow->notices == 0; }));
