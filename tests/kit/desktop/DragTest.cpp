@@ -211,6 +211,10 @@ private Q_SLOTS:
         auto* target = new DragView(BRect(20, 20, 179, 139), "other target");
         other->AddChild(target);
         other->Show();
+        // Under the thread sanitizer a window can take well over a moment to be mapped; a
+        // drag that starts before it is there drops on the desktop.
+        QVERIFY(QTest::qWaitFor([other] { return other->Private() != nullptr; }, kTimeout));
+        QVERIFY(QTest::qWaitForWindowExposed(other->Private()->widget, kTimeout));
         QTest::qWait(300);
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(450, 120)));
