@@ -60,6 +60,9 @@ namespace {
     constexpr bigtime_t kNoticeTimeout = 30000000;
     // How often a running drag checks that a button is still held.
     constexpr int kButtonPollMs = 100;
+    // How many looks in a row (a second's worth) must find no button held before the kit
+    // ends a drag itself.
+    constexpr int kLooksBeforeCancel = 10;
 
     const char kDirectSaveFormat[] = "XdndDirectSave0";
     const char kUriListFormat[] = "text/uri-list";
@@ -485,10 +488,13 @@ namespace {
             drag->setHotSpot(hotSpot);
         }
         // Qt ends a drag at the release of the button; should it miss the release (the
-        // button was up before the drag began), the drag ends at the next look.
+        // button was up before the drag began), the drag ends after a few looks. The display
+        // knows of a release before the event loop has read it, so one look is not enough:
+        // a drop under load would be cancelled.
         QTimer poll;
         poll.setInterval(kButtonPollMs);
         bool offered = false;
+        int looksWithoutButtons = 0;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             xcb_connection_t* connection = X11Connection();
             if (connection == nullptr)
@@ -497,7 +503,8 @@ namespace {
                 offered = true;
                 OfferDirectSave(*session);
             }
-            if (!ButtonsHeld(connection))
+            looksWithoutButtons = ButtonsHeld(connection) ? 0 : looksWithoutButtons + 1;
+            if (looksWithoutButtons >= kLooksBeforeCancel)
                 QDrag::cancel();
         });
         if (session->x11) {

@@ -15,11 +15,14 @@
 #include "DragSession.h"
 #include "WindowPrivate.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -244,6 +247,30 @@ private Q_SLOTS:
         // No folder was dropped on.
         QCOMPARE(fWindow->folder, std::string());
         fWindow->Unlock();
+    }
+
+    void dropWhileTheProgramIsBusyIsKept()
+    {
+        // The program is busy from the moment the pointer reaches the drop point until well
+        // after the release, so the display knows of the release long before the program
+        // reads it.
+        const QPoint dropPoint(210, 160);
+        bool froze = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!froze && QCursor::pos() == dropPoint) {
+                froze = true;
+                QThread::msleep(1500);
+            }
+        });
+        watch.start();
+        QVERIFY(peers::DragPointer(QPoint(70, 70), dropPoint));
+        watch.stop();
+        QVERIFY(froze);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Locked(fWindow, [&] { return fTarget->drops == 1 && fWindow->notices == 1; }),
+            kTimeout);
     }
 
     void folderOfADirectSaveTargetReachesTheWindow()
