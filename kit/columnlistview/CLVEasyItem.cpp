@@ -106,6 +106,16 @@ std::string Truncated(const BView* owner, const std::string& text, float width)
     return text.substr(0, low) + kEllipsis;
 }
 
+// The text as a cell shows it, on one line: each line end or tab is a space.
+std::string OneLine(std::string text)
+{
+    for (char& byte : text) {
+        if (byte == '\n' || byte == '\r' || byte == '\t')
+            byte = ' ';
+    }
+    return text;
+}
+
 } // namespace
 
 CLVEasyItem::CLVEasyItem(uint32 level, bool superItem, bool expanded, float minHeight)
@@ -133,10 +143,10 @@ void CLVEasyItem::DrawItemColumn(BView* owner, BRect rect, int32 column, bool)
             + std::floor(
                 (rect.Height() + 1 - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent);
         float room = rect.Width() + 1 - 2 * kTextMargin;
-        std::string shown = cell.text;
+        std::string shown = OneLine(cell.text);
         float width = owner->StringWidth(shown.c_str());
         if (cell.truncate && width > room) {
-            shown = Truncated(owner, cell.text, room);
+            shown = Truncated(owner, shown, room);
             width = owner->StringWidth(shown.c_str());
         }
         float x

@@ -551,6 +551,29 @@ private Q_SLOTS:
         QCOMPARE(CLVEasyItem::CompareItems(&row, &other, 40), 0);
     }
 
+    void cellsShowTheirTextOnOneLine()
+    {
+        // A cell's line ends show as spaces; the text itself keeps them.
+        auto drawn = [](const char* text) {
+            Row row("");
+            row.SetColumnContent(kNote, text);
+            BBitmap bitmap(BRect(0, 0, 119, 15), B_RGBA32, true);
+            auto* view = new BView(bitmap.Bounds(), "cell", B_FOLLOW_NONE, B_WILL_DRAW);
+            bitmap.AddChild(view);
+            bitmap.Lock();
+            row.DrawItemColumn(view, view->Bounds(), kNote, true);
+            view->Sync();
+            bitmap.Unlock();
+            return QByteArray(static_cast<const char*>(bitmap.Bits()), bitmap.BitsLength());
+        };
+        QCOMPARE(drawn("on\nline"), drawn("on line"));
+        QCOMPARE(drawn("on\r\tline"), drawn("on  line"));
+        QVERIFY(drawn("on\nline") != drawn("online"));
+        Row row("");
+        row.SetColumnContent(kNote, "on\nline");
+        QCOMPARE(row.GetColumnContentText(kNote), "on\nline");
+    }
+
     void selectionAndInvocationOverShownRows()
     {
         Fixture fixture = MakeList();
