@@ -24,7 +24,6 @@
 #include "Registrar.h"
 #include "WindowPrivate.h"
 
-#include <Alert.h>
 #include <Button.h>
 #include <FindDirectory.h>
 #include <Menu.h>
@@ -119,47 +118,6 @@ std::vector<BMessage> HandOffs(const std::string& path)
 {
     return peers::RecordedWith(path, B_REFS_RECEIVED);
 }
-
-// Answers every alert that opens with the chosen button, and notes its text.
-class AlertAnswerer {
-public:
-    AlertAnswerer()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] { Look(); });
-        fTimer.start();
-    }
-
-    void Answer(int32 button) { fButton = button; }
-
-    QStringList texts;
-
-private:
-    void Look()
-    {
-        if (be_app == nullptr)
-            return;
-        for (int32 index = 0; index < be_app->CountWindows(); index++) {
-            auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
-            if (alert == nullptr || alert->IsHidden() || fAnswered.count(alert) != 0)
-                continue;
-            fAnswered.insert(alert);
-            texts << QString::fromUtf8(alert->TextView()->Text());
-            const char key = static_cast<char>('a' + fButton);
-            alert->SetShortcut(fButton, key);
-            BMessage down(B_KEY_DOWN);
-            down.AddInt64("when", system_time());
-            down.AddInt32("modifiers", 0);
-            down.AddInt32("raw_char", key);
-            down.AddString("bytes", std::string(1, key).c_str());
-            alert->PostMessage(&down, alert);
-        }
-    }
-
-    QTimer fTimer;
-    int32 fButton = 0;
-    std::set<BWindow*> fAnswered;
-};
 
 // Stands in for the file manager after a drop: answers the window's question for the folder
 // dropped on with that folder, and counts the questions.
@@ -263,7 +221,7 @@ private:
 
     std::unique_ptr<FakeTracker> fTracker;
     std::unique_ptr<FakeFirewall> fFirewall;
-    std::unique_ptr<AlertAnswerer> fAlerts;
+    std::unique_ptr<AlertWatcher> fAlerts;
     std::string fRecordPath;
     HApp* fApp = nullptr;
     HWindow* fWindow = nullptr;
@@ -285,7 +243,7 @@ void QuillmereWindowTest::initTestCase()
     fRecordPath = std::string(getenv("KIT_TEST_ROOT")) + "/client-record";
     setenv("KIT_PEER_RECORD", fRecordPath.c_str(), 1);
     QCOMPARE(kit_private::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
-    fAlerts = std::make_unique<AlertAnswerer>();
+    fAlerts = std::make_unique<AlertWatcher>();
 }
 
 void QuillmereWindowTest::cleanupTestCase()
@@ -298,6 +256,7 @@ void QuillmereWindowTest::cleanupTestCase()
 void QuillmereWindowTest::init()
 {
     unlink(fRecordPath.c_str());
+    fAlerts->seen.clear();
     fAlerts->Answer(0);
     WriteDefaultTrackers();
     StartApp();
@@ -669,9 +628,9 @@ void QuillmereWindowTest::deleteTrackerTrashesItsFileAndRemovesOnlyItsRows()
     List()->Select(ShownIndex("Alpha"));
     fAlerts->Answer(button);
     fWindow->PostMessage(kMsgDeleteTracker);
-    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->seen.size(), 1, kWaitMs);
     QCOMPARE(
-        fAlerts->texts.first(), QStringLiteral("Would you like to delete this tracker Alpha."));
+        fAlerts->seen.first().text, QByteArray("Would you like to delete this tracker Alpha."));
     Settle();
 
     const fs::path trashed = trash / "files" / "Alpha";
