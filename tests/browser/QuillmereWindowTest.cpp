@@ -17,6 +17,7 @@
 #include <HWindow.h>
 #include <Messages.h>
 #include <PeerRecord.h>
+#include <PrivateProgramFolder.h>
 #include <TraceText.h>
 
 #include <AppUtils.h>
@@ -977,25 +978,11 @@ void QuillmereWindowTest::traceLinesEscapeControlCharacters()
 int main(int argc, char** argv)
 {
     // Rerun from a program folder inside the test's private folder, with its own Trackers.
-    if (getenv(kFolderVariable) == nullptr) {
-        const char* root = getenv("KIT_TEST_ROOT");
-        if (root == nullptr) {
-            std::fprintf(stderr, "run through tests/isolate\n");
-            return 1;
-        }
-        const fs::path folder = fs::path(root) / "Quillmere";
-        fs::create_directories(folder / "Trackers");
-        fs::create_directories(folder / "Bookmarks");
-        const fs::path copy = folder / "Quillmere";
-        std::error_code error;
-        fs::copy_file(
-            fs::read_symlink("/proc/self/exe"), copy, fs::copy_options::overwrite_existing, error);
-        if (error)
-            return 1;
-        setenv(kFolderVariable, folder.c_str(), 1);
-        execv(copy.c_str(), argv);
-        return 1;
-    }
+    test_support::RunFromPrivateProgramFolder(argv,
+        { .variable = kFolderVariable,
+            .name = "Quillmere",
+            .program = "Quillmere",
+            .subfolders = { "Trackers", "Bookmarks" } });
     if (argc >= 2 && strcmp(argv[1], kFrameRun) == 0)
         return FrameRun(argc, argv);
     QApplication app(argc, argv);
