@@ -3,20 +3,18 @@
 // what the dialogs post to it, and small file helpers.
 #pragma once
 
+#include <PrivateProgramFolder.h>
+
 #include <Application.h>
 #include <Message.h>
 
 #include <QByteArray>
 #include <QTest>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace dialog_test {
@@ -25,24 +23,7 @@ namespace dialog_test {
 // beside its file belong to this run alone. Returns only in the copy.
 inline void RunFromPrivateProgramFolder(char** argv)
 {
-    if (getenv("QUILLMERE_TEST_PROGRAM_COPY") != nullptr)
-        return;
-    namespace fs = std::filesystem;
-    const char* root = getenv("KIT_TEST_ROOT");
-    std::string base = root != nullptr ? root : fs::temp_directory_path().string();
-    std::string folder = base + "/program-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const fs::path copy = fs::path(folder) / self.filename();
-    fs::copy_file(self, copy);
-    fs::permissions(copy, fs::perms::owner_all);
-    setenv("QUILLMERE_TEST_PROGRAM_COPY", "1", 1);
-    execv(copy.c_str(), argv);
-    perror("execv");
-    exit(1);
+    test_support::RunFromPrivateProgramFolder(argv, { .variable = "QUILLMERE_TEST_PROGRAM_COPY" });
 }
 
 // The folder of the running program's file.

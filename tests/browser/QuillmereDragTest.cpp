@@ -20,6 +20,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 #include <PointerDrag.h>
+#include <PrivateProgramFolder.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -283,29 +284,17 @@ void QuillmereDragTest::serverDroppedBackOnTheWindowWritesNothing()
 
 int main(int argc, char** argv)
 {
-    // Rerun from a program folder inside the test's private folder, with its own Trackers.
-    if (getenv(kFolderVariable) == nullptr) {
-        const char* root = getenv("KIT_TEST_ROOT");
-        if (root == nullptr) {
-            std::fprintf(stderr, "run through tests/isolate\n");
-            return 1;
-        }
-        const fs::path folder = fs::path(root) / "Quillmere";
-        fs::create_directories(folder / "Trackers");
-        fs::create_directories(folder / "Bookmarks");
-        const fs::path copy = folder / "Quillmere";
-        std::error_code error;
-        fs::copy_file(
-            fs::read_symlink("/proc/self/exe"), copy, fs::copy_options::overwrite_existing, error);
-        if (error)
-            return 1;
-        setenv(kFolderVariable, folder.c_str(), 1);
-        // The kit's folders for drags go inside the private folder too.
-        fs::create_directories(fs::path(root) / "tmp");
-        setenv("TMPDIR", (fs::path(root) / "tmp").c_str(), 1);
-        execv(copy.c_str(), argv);
-        return 1;
+    // The kit's folders for drags go inside the test's private folder too.
+    if (getenv(kFolderVariable) == nullptr && getenv("KIT_TEST_ROOT") != nullptr) {
+        fs::create_directories(TestRoot() / "tmp");
+        setenv("TMPDIR", (TestRoot() / "tmp").c_str(), 1);
     }
+    // Rerun from a program folder inside the test's private folder, with its own Trackers.
+    test_support::RunFromPrivateProgramFolder(argv,
+        { .variable = kFolderVariable,
+            .name = "Quillmere",
+            .program = "Quillmere",
+            .subfolders = { "Trackers", "Bookmarks" } });
     QApplication app(argc, argv);
     QuillmereDragTest test;
     return QTest::qExec(&test, argc, argv);

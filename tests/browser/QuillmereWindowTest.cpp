@@ -17,6 +17,7 @@
 #include <HWindow.h>
 #include <Messages.h>
 #include <PeerRecord.h>
+#include <PrivateProgramFolder.h>
 #include <TraceText.h>
 
 #include <AppUtils.h>
@@ -24,7 +25,6 @@
 #include "Registrar.h"
 #include "WindowPrivate.h"
 
-#include <Alert.h>
 #include <Button.h>
 #include <FindDirectory.h>
 #include <Menu.h>
@@ -119,47 +119,6 @@ std::vector<BMessage> HandOffs(const std::string& path)
 {
     return peers::RecordedWith(path, B_REFS_RECEIVED);
 }
-
-// Answers every alert that opens with the chosen button, and notes its text.
-class AlertAnswerer {
-public:
-    AlertAnswerer()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] { Look(); });
-        fTimer.start();
-    }
-
-    void Answer(int32 button) { fButton = button; }
-
-    QStringList texts;
-
-private:
-    void Look()
-    {
-        if (be_app == nullptr)
-            return;
-        for (int32 index = 0; index < be_app->CountWindows(); index++) {
-            auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
-            if (alert == nullptr || alert->IsHidden() || fAnswered.count(alert) != 0)
-                continue;
-            fAnswered.insert(alert);
-            texts << QString::fromUtf8(alert->TextView()->Text());
-            const char key = static_cast<char>('a' + fButton);
-            alert->SetShortcut(fButton, key);
-            BMessage down(B_KEY_DOWN);
-            down.AddInt64("when", system_time());
-            down.AddInt32("modifiers", 0);
-            down.AddInt32("raw_char", key);
-            down.AddString("bytes", std::string(1, key).c_str());
-            alert->PostMessage(&down, alert);
-        }
-    }
-
-    QTimer fTimer;
-    int32 fButton = 0;
-    std::set<BWindow*> fAnswered;
-};
 
 // Stands in for the file manager after a drop: answers the window's question for the folder
 // dropped on with that folder, and counts the questions.
@@ -263,7 +222,7 @@ private:
 
     std::unique_ptr<FakeTracker> fTracker;
     std::unique_ptr<FakeFirewall> fFirewall;
-    std::unique_ptr<AlertAnswerer> fAlerts;
+    std::unique_ptr<AlertWatcher> fAlerts;
     std::string fRecordPath;
     HApp* fApp = nullptr;
     HWindow* fWindow = nullptr;
@@ -285,7 +244,7 @@ void QuillmereWindowTest::initTestCase()
     fRecordPath = std::string(getenv("KIT_TEST_ROOT")) + "/client-record";
     setenv("KIT_PEER_RECORD", fRecordPath.c_str(), 1);
     QCOMPARE(kit_private::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
-    fAlerts = std::make_unique<AlertAnswerer>();
+    fAlerts = std::make_unique<AlertWatcher>();
 }
 
 void QuillmereWindowTest::cleanupTestCase()
@@ -298,6 +257,7 @@ void QuillmereWindowTest::cleanupTestCase()
 void QuillmereWindowTest::init()
 {
     unlink(fRecordPath.c_str());
+    fAlerts->seen.clear();
     fAlerts->Answer(0);
     WriteDefaultTrackers();
     StartApp();
@@ -669,9 +629,9 @@ void QuillmereWindowTest::deleteTrackerTrashesItsFileAndRemovesOnlyItsRows()
     List()->Select(ShownIndex("Alpha"));
     fAlerts->Answer(button);
     fWindow->PostMessage(kMsgDeleteTracker);
-    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->seen.size(), 1, kWaitMs);
     QCOMPARE(
-        fAlerts->texts.first(), QStringLiteral("Would you like to delete this tracker Alpha."));
+        fAlerts->seen.first().text, QByteArray("Would you like to delete this tracker Alpha."));
     Settle();
 
     const fs::path trashed = trash / "files" / "Alpha";
@@ -1018,25 +978,11 @@ void QuillmereWindowTest::traceLinesEscapeControlCharacters()
 int main(int argc, char** argv)
 {
     // Rerun from a program folder inside the test's private folder, with its own Trackers.
-    if (getenv(kFolderVariable) == nullptr) {
-        const char* root = getenv("KIT_TEST_ROOT");
-        if (root == nullptr) {
-            std::fprintf(stderr, "run through tests/isolate\n");
-            return 1;
-        }
-        const fs::path folder = fs::path(root) / "Quillmere";
-        fs::create_directories(folder / "Trackers");
-        fs::create_directories(folder / "Bookmarks");
-        const fs::path copy = folder / "Quillmere";
-        std::error_code error;
-        fs::copy_file(
-            fs::read_symlink("/proc/self/exe"), copy, fs::copy_options::overwrite_existing, error);
-        if (error)
-            return 1;
-        setenv(kFolderVariable, folder.c_str(), 1);
-        execv(copy.c_str(), argv);
-        return 1;
-    }
+    test_support::RunFromPrivateProgramFolder(argv,
+        { .variable = kFolderVariable,
+            .name = "Quillmere",
+            .program = "Quillmere",
+            .subfolders = { "Trackers", "Bookmarks" } });
     if (argc >= 2 && strcmp(argv[1], kFrameRun) == 0)
         return FrameRun(argc, argv);
     QApplication app(argc, argv);

@@ -3,12 +3,11 @@
 // every alert.
 #pragma once
 
-#include <Alert.h>
+#include <AlertWatcher.h>
+
 #include <Application.h>
 #include <MediaFiles.h>
 #include <Message.h>
-#include <TextView.h>
-#include <Window.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -16,62 +15,13 @@
 #include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 
-struct SeenAlert {
-    QByteArray text;
-    int type;
-};
-
-// Notes every alert that opens and answers it with its first button.
-class AlertWatcher {
-public:
-    AlertWatcher()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] { Look(); });
-        fTimer.start();
-    }
-
-    int Open() const { return fOpen; }
-
-    QList<SeenAlert> seen;
-
-private:
-    void Look()
-    {
-        std::set<BWindow*> current;
-        fOpen = 0;
-        for (int32 index = 0; index < be_app->CountWindows(); index++) {
-            auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
-            if (alert == nullptr || alert->IsHidden())
-                continue;
-            current.insert(alert);
-            fOpen++;
-            if (!fAnswered.insert(alert).second)
-                continue;
-            seen.append({ alert->TextView()->Text(), int(alert->AlertType()) });
-            alert->SetShortcut(0, 'o');
-            BMessage key(B_KEY_DOWN);
-            key.AddInt64("when", system_time());
-            key.AddInt32("modifiers", 0);
-            key.AddInt32("raw_char", 'o');
-            key.AddString("bytes", "o");
-            alert->PostMessage(&key, alert);
-        }
-        // Forget alerts that are gone, so a new one at the same address counts again.
-        std::erase_if(fAnswered, [&](BWindow* window) { return current.count(window) == 0; });
-    }
-
-    QTimer fTimer;
-    int fOpen = 0;
-    std::set<BWindow*> fAnswered;
-};
+using test_support::AlertWatcher;
+using test_support::SeenAlert;
 
 // A private settings folder, and so a private registry, for one test; sound files beside it.
 class PrivateRegistry {

@@ -76,6 +76,16 @@ void WritePreferences(const Preferences& settings)
     file.write(bytes);
 }
 
+// Preferences that send every query through the SOCKS5 firewall on loopback at port.
+Preferences ThroughFirewall(int port)
+{
+    Preferences preferences;
+    preferences.socks = true;
+    preferences.firewall = "127.0.0.1";
+    preferences.firewallPort = port;
+    return preferences;
+}
+
 QByteArray Bytes(const std::string& bytes)
 {
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
@@ -500,11 +510,8 @@ void HTrackerConnectionTest::sendsTheHandshakeBytes()
     script.boundType = uint8_t(boundType);
     script.relayPort = trackerPeer.Port();
     FakeFirewall firewall(script);
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
     // Only the low 16 bits of the port count.
-    preferences.firewallPort = 0x10000 | firewall.Port();
+    Preferences preferences = ThroughFirewall(0x10000 | firewall.Port());
     preferences.auth = auth;
     preferences.user = "ab";
     preferences.password = "secret";
@@ -576,10 +583,7 @@ void HTrackerConnectionTest::firewallRefusalsAlert()
     qputenv("QUILLMERE_IDLE_TIMEOUT_MS", kShortIdle);
     script.relayPort = tracker.Port();
     FakeFirewall firewall(script);
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
-    preferences.firewallPort = method < 0 ? peers::FreePort() : firewall.Port();
+    Preferences preferences = ThroughFirewall(method < 0 ? peers::FreePort() : firewall.Port());
     preferences.auth = true;
     preferences.user = "ab";
     preferences.password = "secret";
@@ -602,10 +606,7 @@ void HTrackerConnectionTest::overlongCredentialsAreNeverSent()
     script.method = 0x02;
     FakeFirewall firewall(script);
     const std::string longPassword(256, 'p');
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
-    preferences.firewallPort = firewall.Port();
+    Preferences preferences = ThroughFirewall(firewall.Port());
     preferences.auth = true;
     preferences.user = "ab";
     preferences.password = longPassword.c_str();
@@ -638,10 +639,7 @@ void HTrackerConnectionTest::reachesTheTrackerThroughMicrosocks()
     FakeTracker trackerPeer(reply);
     Microsocks firewall(auth ? "quill" : nullptr, "s3cret");
     QVERIFY(firewall.Ready());
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
-    preferences.firewallPort = firewall.Port();
+    Preferences preferences = ThroughFirewall(firewall.Port());
     preferences.auth = auth;
     preferences.user = "quill";
     preferences.password = "s3cret";
@@ -679,10 +677,7 @@ void HTrackerConnectionTest::microsocksRefusalsAlert()
     QFETCH(QByteArray, text);
     Microsocks firewall("quill", "s3cret");
     QVERIFY(firewall.Ready());
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
-    preferences.firewallPort = firewall.Port();
+    Preferences preferences = ThroughFirewall(firewall.Port());
     preferences.auth = auth;
     preferences.user = "quill";
     preferences.password = password.constData();
@@ -712,13 +707,8 @@ void HTrackerConnectionTest::stoppingABlockedQueryEndsIt()
     // A firewall that takes the connection and never answers the greeting.
     uint16_t silentPort = 0;
     const int silent = peers::Listen(&silentPort);
-    if (throughFirewall) {
-        Preferences preferences;
-        preferences.socks = true;
-        preferences.firewall = "127.0.0.1";
-        preferences.firewallPort = silentPort;
-        WritePreferences(preferences);
-    }
+    if (throughFirewall)
+        WritePreferences(ThroughFirewall(silentPort));
 
     auto query = std::make_unique<HTrackerConnection>("127.0.0.1", tracker.Port(), fParent);
     QCOMPARE(query->Start(), B_OK);
@@ -770,11 +760,7 @@ void HTrackerConnectionTest::destroyingWhileItsAlertIsOpenDoesNotDeadlock()
     FirewallScript script;
     script.method = 0xFF;
     FakeFirewall firewall(script);
-    Preferences preferences;
-    preferences.socks = true;
-    preferences.firewall = "127.0.0.1";
-    preferences.firewallPort = firewall.Port();
-    WritePreferences(preferences);
+    WritePreferences(ThroughFirewall(firewall.Port()));
     fAlerts->Hold(true);
 
     auto* query = new HTrackerConnection("127.0.0.1", 5498, fParent);
