@@ -3,6 +3,7 @@
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
 #include <IconMenuItem.h>
+#include <MenuUtils.h>
 #include <ResourceUtils.h>
 
 #include <CLVColumn.h>
@@ -23,8 +24,6 @@ constexpr uint32 kMsgDragData = 'DATA';
 // The platform's type of a plain file.
 constexpr const char* kFileMimeType = "application/octet-stream";
 constexpr float kMenuFontSize = 10;
-// How far from the click a release still leaves the context menu open.
-constexpr float kClickSlop = 5;
 
 struct ColumnSpec {
     const char* label;
@@ -74,14 +73,7 @@ void HListView::MouseDown(BPoint where)
         return;
     }
 
-    BPopUpMenu* menu = BuildContextMenu();
-    const BPoint screen = ConvertToScreen(where);
-    const BRect clickToOpen(
-        screen.x - kClickSlop, screen.y - kClickSlop, screen.x + kClickSlop, screen.y + kClickSlop);
-    BMenuItem* chosen = menu->Go(screen, false, true, clickToOpen);
-    if (chosen != nullptr && chosen->Message() != nullptr && Window() != nullptr)
-        Window()->PostMessage(chosen->Message());
-    delete menu;
+    MenuUtils().RunContextMenu(this, BuildContextMenu(), where);
 }
 
 void HListView::Pulse()

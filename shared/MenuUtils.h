@@ -1,4 +1,5 @@
-// MenuUtils: builds one menu entry in a single call. Holds no state.
+// MenuUtils: builds one menu entry in a single call, and runs a view's context menu. Holds
+// no state.
 #pragma once
 
 #include <SupportDefs.h>
@@ -7,6 +8,9 @@ class BBitmap;
 class BHandler;
 class BLooper;
 class BMenu;
+class BPopUpMenu;
+class BView;
+struct BPoint;
 
 class MenuUtils {
 public:
@@ -17,4 +21,9 @@ public:
     // The menu owns the item and the item its message. A shortcut of 0 means none.
     void AddMenuItem(BMenu* menu, const char* label, uint32 what, const BHandler* handler,
         const BLooper* looper, char shortcut, uint32 modifiers, BBitmap* bitmap);
+
+    // Shows menu at where (view coordinates) and waits for the user's choice; a release
+    // within 5 pixels of the click leaves it open. The chosen item's message is posted to
+    // the view's window. Deletes the menu.
+    void RunContextMenu(BView* view, BPopUpMenu* menu, BPoint where);
 };

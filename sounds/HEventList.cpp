@@ -4,6 +4,7 @@
 #include "Messages.h"
 
 #include <IconMenuItem.h>
+#include <MenuUtils.h>
 
 #include <Bitmap.h>
 #include <Entry.h>
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr float kMenuFontSize = 10;
-// How far from the click a release still leaves the pop-up menu open.
-constexpr float kClickSlop = 5;
 // The type whose applications "Open With…" offers when no sound file gives a better one.
 constexpr const char* kAudioType = "audio";
 
@@ -110,14 +109,7 @@ void HEventList::MouseDown(BPoint where)
     else
         DeselectAll();
 
-    BPopUpMenu* menu = BuildContextMenu();
-    const BPoint screen = ConvertToScreen(where);
-    const BRect clickToOpen(
-        screen.x - kClickSlop, screen.y - kClickSlop, screen.x + kClickSlop, screen.y + kClickSlop);
-    BMenuItem* chosen = menu->Go(screen, false, true, clickToOpen);
-    if (chosen != nullptr && chosen->Message() != nullptr && Window() != nullptr)
-        Window()->PostMessage(chosen->Message());
-    delete menu;
+    MenuUtils().RunContextMenu(this, BuildContextMenu(), where);
 }
 
 void HEventList::SelectionChanged()
