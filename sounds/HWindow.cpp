@@ -48,6 +48,11 @@ constexpr char kEventWidthAttribute[] = "event_width";
 constexpr char kSoundWidthAttribute[] = "sound_width";
 constexpr int32 kEventColumn = 1;
 constexpr int32 kSoundColumn = 2;
+// The columns whose widths are kept, and the attribute of each.
+const struct {
+    const char* attribute;
+    int32 column;
+} kWidths[] = { { kEventWidthAttribute, kEventColumn }, { kSoundWidthAttribute, kSoundColumn } };
 
 constexpr char kNoneLabel[] = "<none>";
 
@@ -434,11 +439,6 @@ void HWindow::LoadColumnWidths()
     BFile file;
     if (!OpenAppFile(&file, B_READ_ONLY))
         return;
-    const struct {
-        const char* attribute;
-        int32 column;
-    } kWidths[]
-        = { { kEventWidthAttribute, kEventColumn }, { kSoundWidthAttribute, kSoundColumn } };
     for (const auto& stored : kWidths) {
         CLVColumn* column = fEventList->ColumnAt(stored.column);
         attr_info info;
@@ -461,11 +461,6 @@ void HWindow::SaveColumnWidths()
     BFile file;
     if (!OpenAppFile(&file, B_WRITE_ONLY))
         return;
-    const struct {
-        const char* attribute;
-        int32 column;
-    } kWidths[]
-        = { { kEventWidthAttribute, kEventColumn }, { kSoundWidthAttribute, kSoundColumn } };
     for (const auto& stored : kWidths) {
         CLVColumn* column = fEventList->ColumnAt(stored.column);
         if (column == nullptr)
