@@ -161,20 +161,20 @@ void BookmarkFilesTest::dropWritesOnlyNewFilesAndOldBookmarks()
         break;
     case Before::LongerBookmarkByType: {
         // Stray bytes behind the message make the old file longer than the new one.
-        WriteAll(target, oldBookmark + std::string(500, 'x'));
+        WriteFile(target, oldBookmark + std::string(500, 'x'));
         BNode node(target.c_str());
         BNodeInfo info(&node);
         QCOMPARE(info.SetType(kBookmarkType), B_OK);
         break;
     }
     case Before::BookmarkByContent:
-        WriteAll(target, oldBookmark);
+        WriteFile(target, oldBookmark);
         break;
     case Before::OtherFile:
-        WriteAll(target, kOtherText);
+        WriteFile(target, kOtherText);
         break;
     case Before::LinkToBookmark:
-        WriteAll(outside, oldBookmark);
+        WriteFile(outside, oldBookmark);
         fs::create_symlink(outside, target);
         break;
     case Before::LinkToNowhere:
@@ -193,7 +193,7 @@ void BookmarkFilesTest::dropWritesOnlyNewFilesAndOldBookmarks()
         QCOMPARE(status, B_OK);
         QVERIFY(fs::is_regular_file(fs::symlink_status(target)));
         const std::string expected = Flattened(Bookmark("den.example.org", -25536));
-        QCOMPARE(ReadAll(target).size(), expected.size());
+        QCOMPARE(ReadFile(target).size(), expected.size());
         BMessage bookmark = MessageInFile(target);
         QCOMPARE(bookmark.what, uint32(0));
         QCOMPARE(
@@ -209,11 +209,11 @@ void BookmarkFilesTest::dropWritesOnlyNewFilesAndOldBookmarks()
     QVERIFY(status != B_OK);
     switch (before) {
     case Before::OtherFile:
-        QCOMPARE(ReadAll(target), kOtherText);
+        QCOMPARE(ReadFile(target), kOtherText);
         break;
     case Before::LinkToBookmark:
         QVERIFY(fs::is_symlink(target));
-        QCOMPARE(ReadAll(outside), oldBookmark);
+        QCOMPARE(ReadFile(outside), oldBookmark);
         break;
     case Before::LinkToNowhere:
         QVERIFY(fs::is_symlink(target));
@@ -274,8 +274,8 @@ void BookmarkFilesTest::readingTakesTheFieldsOrNothing()
     full.AddString("login", "guest");
     full.AddString("password", "");
     full.AddInt16("port", -25536);
-    WriteAll(fFolder / "Den", Flattened(full));
-    WriteAll(fFolder / "Junk", kOtherText);
+    WriteFile(fFolder / "Den", Flattened(full));
+    WriteFile(fFolder / "Junk", kOtherText);
     BDirectory folder(fFolder.c_str());
 
     BookmarkFields fields;

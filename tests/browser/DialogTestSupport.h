@@ -4,6 +4,7 @@
 #pragma once
 
 #include <PrivateProgramFolder.h>
+#include <TestFiles.h>
 
 #include <Application.h>
 #include <Message.h>
@@ -12,12 +13,14 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace dialog_test {
+
+using test_support::Flattened;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // Runs this test program again from a copy in a folder of its own, so the folders it makes
 // beside its file belong to this run alone. Returns only in the copy.
@@ -32,31 +35,10 @@ inline std::filesystem::path ProgramFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-inline std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::filesystem::path& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
-
-// The flattened form of message, as a file holds it.
-inline std::string Flattened(const BMessage& message)
-{
-    std::string data(static_cast<size_t>(message.FlattenedSize()), '\0');
-    if (message.Flatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
-        data.clear();
-    return data;
-}
-
 // The message a file starts with; what is B_ERROR when it holds none.
 inline BMessage MessageInFile(const std::filesystem::path& path)
 {
-    std::string data = ReadAll(path);
+    std::string data = ReadFile(path);
     BMessage message;
     if (message.Unflatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
         message.what = static_cast<uint32>(B_ERROR);

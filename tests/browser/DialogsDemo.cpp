@@ -68,9 +68,9 @@ int main(int argc, char** argv)
     const fs::path folder = ProgramFolder();
     fs::create_directories(folder / "Trackers");
     fs::create_directories(folder / "Bookmarks");
-    WriteAll(
+    WriteFile(
         folder / "Bookmarks" / "Retro Den", Flattened(Bookmark("den.example.org", "guest", 5500)));
-    WriteAll(
+    WriteFile(
         folder / "Bookmarks" / "High port", Flattened(Bookmark("127.0.0.1", "", int16(-25536))));
     printf("program folder %s\n", folder.c_str());
     fflush(stdout);

@@ -215,7 +215,7 @@ void HAddTrackerWindowTest::okOverwritesAnOlderLongerTracker()
 {
     BMessage old(static_cast<uint32>(0));
     old.AddString("address", "a-much-longer-old-address.example.org");
-    WriteAll(fTrackers / "Den", Flattened(old) + std::string(300, 'x'));
+    WriteFile(fTrackers / "Den", Flattened(old) + std::string(300, 'x'));
 
     Fill("Den", "new.example.org");
     Press("ok");
@@ -224,7 +224,7 @@ void HAddTrackerWindowTest::okOverwritesAnOlderLongerTracker()
 
     BMessage expected(static_cast<uint32>(0));
     expected.AddString("address", "new.example.org");
-    QCOMPARE(ReadAll(fTrackers / "Den"), Flattened(expected));
+    QCOMPARE(ReadFile(fTrackers / "Den"), Flattened(expected));
     QCOMPARE(Listing(fTrackers), std::vector<std::string> { "Den" });
 }
 

@@ -238,12 +238,12 @@ void HConnectWindowTest::cancelSendsNothing()
 
 void HConnectWindowTest::bookmarkMenuListsTheFiles()
 {
-    WriteAll(fBookmarks / "Retro Den", Flattened(Bookmark("den.example.org", "", "", 5500)));
-    WriteAll(fBookmarks / "Notes", "not a bookmark\n");
+    WriteFile(fBookmarks / "Retro Den", Flattened(Bookmark("den.example.org", "", "", 5500)));
+    WriteFile(fBookmarks / "Notes", "not a bookmark\n");
     fs::create_directory(fBookmarks / "Old");
     fs::create_symlink(fBookmarks / "Retro Den", fBookmarks / "Den link");
     fs::create_symlink(fBookmarks / "gone", fBookmarks / "Broken link");
-    WriteAll(fBookmarks / ".saving-12-0-abc", Flattened(Bookmark("half", "", "", 1)));
+    WriteFile(fBookmarks / ".saving-12-0-abc", Flattened(Bookmark("half", "", "", 1)));
 
     Open();
     fWindow->Lock();
@@ -271,7 +271,7 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
 
 void HConnectWindowTest::choosingABookmarkFillsTheFieldsAndStaysOpen()
 {
-    WriteAll(fBookmarks / "Retro Den",
+    WriteFile(fBookmarks / "Retro Den",
         Flattened(Bookmark("den.example.org:5501", "guest", "", int16(-25536))));
     Open();
     fWindow->Lock();
@@ -292,7 +292,7 @@ void HConnectWindowTest::choosingABookmarkFillsTheFieldsAndStaysOpen()
 void HConnectWindowTest::anUnreadableBookmarkLeavesTheFields()
 {
     fs::create_directory(fBookmarks / "Old");
-    WriteAll(fBookmarks / "Notes", "not a bookmark\n");
+    WriteFile(fBookmarks / "Notes", "not a bookmark\n");
     Open();
     fWindow->Lock();
     for (const char* name : { "Old", "Missing", "../Bookmarks/Notes", "" })

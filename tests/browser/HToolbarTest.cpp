@@ -114,6 +114,10 @@ private:
     void Leave();
     void Click(BView* view, BPoint where);
     void ActivateWindow();
+    // Moves the pointer onto the button and a step within it, as a user's pointer arrives.
+    void Hover(BView* button);
+    // Hovers and waits for the button's tool tip to open.
+    bool OpenToolTip(HToolbarButton* button);
     // The open tool tip window, or null.
     HToolTipsWindow* ToolTipOf(HToolbarButton* button);
 
@@ -230,6 +234,18 @@ void HToolbarTest::ActivateWindow()
     QTRY_VERIFY_WITH_TIMEOUT(fWindow->IsActive(), kWaitMs);
 }
 
+void HToolbarTest::Hover(BView* button)
+{
+    Move(button, BPoint(10, 10));
+    Move(button, BPoint(11, 10));
+}
+
+bool HToolbarTest::OpenToolTip(HToolbarButton* button)
+{
+    Hover(button);
+    return QTest::qWaitFor([button] { return button->ToolTip().IsValid(); }, kWaitMs);
+}
+
 HToolTipsWindow* HToolbarTest::ToolTipOf(HToolbarButton* button)
 {
     BLooper* looper = nullptr;
@@ -322,8 +338,7 @@ void HToolbarTest::looksShowThePicture()
     switch (state) {
     case HToolbarButton::kStateInside:
         Move(other, BPoint(10, 10));
-        Move(button, BPoint(10, 10));
-        Move(button, BPoint(11, 10));
+        Hover(button);
         break;
     case HToolbarButton::kStatePressed: {
         BMessage message(B_MOUSE_DOWN);
@@ -354,8 +369,7 @@ void HToolbarTest::missingPictureGivesAnEmptyButton()
         QCOMPARE(PixelAt(button, BPoint(at, at)), kGray);
     // It still lights up and works.
     ActivateWindow();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
+    Hover(button);
     QTRY_COMPARE_WITH_TIMEOUT(button->State(), uint8(HToolbarButton::kStateInside), kWaitMs);
     QCOMPARE(PixelAt(button, BPoint(2, 10)), QColor(255, 255, 255));
     QCOMPARE(PixelAt(button, BPoint(11, 11)), kGray);
@@ -447,8 +461,7 @@ void HToolbarTest::inactiveWindowNeitherLightsUpNorOpensATip()
     front->Show();
     QTRY_VERIFY_WITH_TIMEOUT(front->IsActive() && !fWindow->IsActive(), kWaitMs);
 
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
+    Hover(button);
     Move(other, BPoint(10, 10));
     // Leaving still shows the resting look.
     QTRY_COMPARE_WITH_TIMEOUT(button->State(), uint8(HToolbarButton::kStateOutside), kWaitMs);
@@ -516,9 +529,7 @@ void HToolbarTest::toolTipOpensAndClosesWhenThePointerLeaves()
     fWindow->Lock();
     button->SetEnabled(false);
     fWindow->Unlock();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    QVERIFY(OpenToolTip(button));
     QVERIFY(button->ToolTip() != opened);
 }
 
@@ -526,9 +537,7 @@ void HToolbarTest::pressClosesTheToolTipForTheRestOfTheStay()
 {
     HToolbarButton* button = AddButton("button", QuarterBitmap());
     ActivateWindow();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    QVERIFY(OpenToolTip(button));
     const BMessenger opened = button->ToolTip();
 
     Click(button, BPoint(11, 10));
@@ -543,9 +552,7 @@ void HToolbarTest::deletedButtonClosesItsToolTip()
 {
     HToolbarButton* button = AddButton("button", QuarterBitmap());
     ActivateWindow();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    QVERIFY(OpenToolTip(button));
     const BMessenger opened = button->ToolTip();
 
     fWindow->Lock();
@@ -559,9 +566,7 @@ void HToolbarTest::windowQuitWhileItsToolTipFloats()
 {
     HToolbarButton* button = AddButton("button", QuarterBitmap());
     ActivateWindow();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    QVERIFY(OpenToolTip(button));
     const BMessenger toolTip = button->ToolTip();
     HToolTipsWindow* window = ToolTipOf(button);
     QTRY_VERIFY_WITH_TIMEOUT(fWindow->IsActive(), kWaitMs);
@@ -583,9 +588,7 @@ void HToolbarTest::toolTipLivesSevenPulses()
 {
     HToolbarButton* button = AddButton("button", QuarterBitmap());
     ActivateWindow();
-    Move(button, BPoint(10, 10));
-    Move(button, BPoint(11, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(button->ToolTip().IsValid(), kWaitMs);
+    QVERIFY(OpenToolTip(button));
     const BMessenger toolTip = button->ToolTip();
     HToolTipsWindow* window = ToolTipOf(button);
     // The button's window is active, so the first pulse shows the tool tip.

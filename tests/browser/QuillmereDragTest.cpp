@@ -21,6 +21,7 @@
 #include <Path.h>
 #include <PointerDrag.h>
 #include <PrivateProgramFolder.h>
+#include <TestFiles.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,8 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -43,30 +42,13 @@ constexpr char kFolderVariable[] = "QUILLMERE_TEST_FOLDER";
 constexpr char kServer[] = "Server 1";
 
 namespace fs = std::filesystem;
+using test_support::Flattened;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 fs::path TestRoot()
 {
     return fs::path(getenv("KIT_TEST_ROOT"));
-}
-
-std::string Flattened(const BMessage& message)
-{
-    std::string data(static_cast<size_t>(message.FlattenedSize()), '\0');
-    if (message.Flatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
-        return {};
-    return data;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // Every file and folder below root.

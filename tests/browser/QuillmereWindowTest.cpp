@@ -18,6 +18,7 @@
 #include <Messages.h>
 #include <PeerRecord.h>
 #include <PrivateProgramFolder.h>
+#include <TestFiles.h>
 #include <TraceText.h>
 
 #include <AppUtils.h>
@@ -51,9 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +67,9 @@ constexpr char kFrameRun[] = "--frame-run";
 constexpr char kEvil[] = "Evil\x1b[2J\x7f\xc3\xa9";
 
 namespace fs = std::filesystem;
+using test_support::Flattened;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 fs::path ProgramFolder()
 {
@@ -77,20 +79,6 @@ fs::path ProgramFolder()
 fs::path TrackersFolder()
 {
     return ProgramFolder() / "Trackers";
-}
-
-std::string Flattened(const BMessage& message)
-{
-    std::string data(static_cast<size_t>(message.FlattenedSize()), '\0');
-    if (message.Flatten(data.data(), static_cast<ssize_t>(data.size())) != B_OK)
-        return {};
-    return data;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
 }
 
 void WriteTracker(const char* name, const char* address)
@@ -485,8 +473,7 @@ void QuillmereWindowTest::openingATrackerShowsItsServers()
     QCOMPARE(server->CellText(HTrackerItem::kDescriptionColumn), "Files and chat, number 1");
     QVERIFY(fFirewall->ConnectRequest().find("alpha.example") != std::string::npos);
 
-    std::ifstream file(tracePath);
-    std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string lines = ReadFile(tracePath);
     QVERIFY(lines.find("Name: Server 0\n") != std::string::npos);
     QVERIFY(lines.find("Name: Server 1\n") != std::string::npos);
     QVERIFY(lines.find("Name: Evil\\x1B[2J\\x7F\xc3\xa9\n") != std::string::npos);
@@ -820,9 +807,7 @@ void QuillmereWindowTest::droppedServerBecomesABookmarkInTheFolder()
     char type[B_MIME_TYPE_LENGTH] = {};
     QCOMPARE(info.GetType(type), B_OK);
     QCOMPARE(type, "text/hotline-bookmarks");
-    std::ifstream file(folder / "Server 1", std::ios::binary);
-    const std::string bytes(
-        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(folder / "Server 1");
     BMessage bookmark;
     QCOMPARE(bookmark.Unflatten(bytes.data(), static_cast<ssize_t>(bytes.size())), B_OK);
     QCOMPARE(bookmark.FindString("address"), "10.0.0.1");

@@ -146,6 +146,17 @@ QString Read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Starts a peer's folder window below the dragging window, showing folder and logging to log.
+bool StartFolderWindow(QProcess& peer, const char* program, const QString& folder,
+    const QString& log, const QString& mode = QString())
+{
+    QStringList arguments { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
+        QStringLiteral("150"), folder, log };
+    if (!mode.isEmpty())
+        arguments << mode;
+    return peers::StartPeer(peer, QString::fromUtf8(program), arguments);
+}
+
 template <typename Check> bool Locked(BWindow* window, Check check)
 {
     window->Lock();
@@ -278,9 +289,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(DIRECT_SAVE_TARGET),
-            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
-                QStringLiteral("150"), folder.path(), log }));
+        QVERIFY(StartFolderWindow(peer, DIRECT_SAVE_TARGET, folder.path(), log));
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QVERIFY(Ended(peer));
@@ -301,9 +310,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(URI_LIST_TARGET),
-            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
-                QStringLiteral("150"), folder.path(), log }));
+        QVERIFY(StartFolderWindow(peer, URI_LIST_TARGET, folder.path(), log));
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QVERIFY(Ended(peer));
@@ -329,9 +336,8 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QString log = folder.filePath(QStringLiteral(".log"));
         QProcess peer;
-        QVERIFY(peers::StartPeer(peer, QString::fromUtf8(DIRECT_SAVE_TARGET),
-            { QStringLiteral("40"), QStringLiteral("260"), QStringLiteral("250"),
-                QStringLiteral("150"), folder.path(), log, QStringLiteral("silent") }));
+        QVERIFY(StartFolderWindow(
+            peer, DIRECT_SAVE_TARGET, folder.path(), log, QStringLiteral("silent")));
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
         QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kTimeout);
