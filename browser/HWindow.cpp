@@ -229,6 +229,8 @@ void HWindow::FindTrackers()
         stored.Unflatten(&file);
         list->AddServer(NewTrackerRow(name, stored.FindString("address")));
     }
+    // The folder yields its entries in no useful order; the list shows its own.
+    list->SortItems();
 }
 
 void HWindow::DeleteTracker(const char* name)
@@ -414,8 +416,11 @@ void HWindow::SortIfDue()
 
 void HWindow::AddTrackerRow(BMessage* message)
 {
-    if (HListView* list = List())
-        list->AddServer(NewTrackerRow(message->FindString("name"), message->FindString("address")));
+    HListView* list = List();
+    if (list == nullptr)
+        return;
+    list->AddServer(NewTrackerRow(message->FindString("name"), message->FindString("address")));
+    list->SortItems();
 }
 
 void HWindow::Connect(bool newWindow)
@@ -522,6 +527,9 @@ void HWindow::ApplyFilter()
     if (list->Filter() == filter->Text())
         return;
     list->SetFilter(filter->Text());
+    // The rows come back at the following pulses in the order the watcher took them; once
+    // they are all in view the list is put in its sort order again.
+    fSortDue = true;
 }
 
 void HWindow::SetButtonState(BMessage* request)

@@ -53,7 +53,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -394,15 +393,16 @@ void QuillmereWindowTest::buildsTheWindowAndListsRegularTrackerFiles()
     QCOMPARE(bar->SubmenuAt(0)->Name(), "File");
     QCOMPARE(bar->SubmenuAt(1)->Name(), "Edit");
 
-    std::set<std::string> names;
+    // In the list's own order, whatever order the folder yields.
+    std::vector<std::string> names;
     for (int32 index = 0; index < List()->CountItems(); index++) {
         auto* row = static_cast<HTrackerItem*>(List()->ItemAt(index));
         QVERIFY(row->IsTracker());
         QCOMPARE(row->CellText(HTrackerItem::kPortColumn), "5498");
         QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), "");
-        names.insert(row->CellText(HTrackerItem::kNameColumn));
+        names.push_back(row->CellText(HTrackerItem::kNameColumn));
     }
-    QCOMPARE(names, (std::set<std::string> { "Alpha", "Beta", "Junk", "Link" }));
+    QCOMPARE(names, (std::vector<std::string> { "Alpha", "Beta", "Junk", "Link" }));
     QCOMPARE(Row("Link")->CellText(HTrackerItem::kAddressColumn), "alpha.example");
     QCOMPARE(Row("Junk")->CellText(HTrackerItem::kAddressColumn), "");
 }
@@ -513,7 +513,16 @@ void QuillmereWindowTest::filterShowsMatchingServersAndClearingShowsAll()
     QCOMPARE(List()->WatcherThread(), watcher);
 
     apply("");
-    shownSoon({ QString::fromUtf8(kEvil), QStringLiteral("Server 0"), QStringLiteral("Server 1") });
+    const QStringList all { QString::fromUtf8(kEvil), QStringLiteral("Server 0"),
+        QStringLiteral("Server 1") };
+    shownSoon(all);
+    // Back in the list's sort order once every row is in view again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            Pulse();
+            return Shown("Alpha") == all;
+        }(),
+        kWaitMs);
 }
 
 void QuillmereWindowTest::findSelectsTheNextMatchAndFindNextGoesOn()
