@@ -1034,8 +1034,14 @@ status_t BView::SetMouseEventMask(uint32 mask, uint32 options)
         return B_ERROR;
     // Only meaningful while a button is down: the view then gets every pointer event
     // until the release.
-    if ((mask & B_POINTER_EVENTS) != 0)
-        fWindow->Private()->tracking = this;
+    if ((mask & B_POINTER_EVENTS) != 0) {
+        WindowPrivate* windowPrivate = fWindow->Private();
+        windowPrivate->tracking = this;
+        const BMessage* current = fWindow->CurrentMessage();
+        windowPrivate->trackingButtons = current != nullptr && current->what == B_MOUSE_DOWN
+            ? static_cast<uint32>(current->FindInt32("buttons"))
+            : 0;
+    }
     fEventOptions = options;
     return B_OK;
 }

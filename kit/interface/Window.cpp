@@ -44,6 +44,22 @@ const char kDragMessageField[] = "_kit_drag_message_";
 const char kDropNoticeField[] = "_kit_drop_notice_";
 // How long a drop notice waits for the window to handle it.
 constexpr bigtime_t kNoticeTimeout = 30000000;
+// The button whose press a B_MOUSE_DOWN reports; "buttons" holds every button down.
+const char kPressedButtonField[] = "_kit_pressed_button_";
+
+// Whether a press shows that a view's hold on the pointer is over although this window never
+// saw the release: another window took it (a pop-up menu that grabbed the pointer on the
+// press, for instance). So it is when none of the buttons held at the start was still held
+// before this press. A view that asked with no button down keeps its hold until the next
+// release.
+bool TrackingEnded(const BMessage& message, uint32 trackingButtons)
+{
+    if (message.what != B_MOUSE_DOWN || trackingButtons == 0)
+        return false;
+    const uint32 heldBefore = static_cast<uint32>(message.FindInt32("buttons"))
+        & ~static_cast<uint32>(message.FindInt32(kPressedButtonField));
+    return (heldBefore & trackingButtons) == 0;
+}
 
 std::mutex sWindowsLock;
 
@@ -368,8 +384,10 @@ void KitWindowWidget::PostMouse(uint32 what, QMouseEvent* event, int32 clicks)
     message.AddInt32("buttons",
         static_cast<int32>(
             what == B_MOUSE_DOWN ? KitButtons(event->buttons() | event->button()) : buttons));
-    if (what == B_MOUSE_DOWN)
+    if (what == B_MOUSE_DOWN) {
         message.AddInt32("clicks", clicks);
+        message.AddInt32(kPressedButtonField, static_cast<int32>(KitButtons(event->button())));
+    }
     windowPrivate->buttons = buttons;
     fWindow->PostMessage(&message, fWindow);
 }
@@ -867,6 +885,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
                 where = ConvertFromScreen(BPoint(pointer.x(), pointer.y()));
                 message->AddPoint("where", where);
             }
+            if (fPrivate->tracking != nullptr && TrackingEnded(*message, fPrivate->trackingButtons))
+                fPrivate->tracking = nullptr;
             BView* target = fPrivate->tracking;
             BView* under = message->HasBool("_kit_left_") ? nullptr : ViewAt(this, where);
             if (target == nullptr)

@@ -91,8 +91,10 @@ struct WindowPrivate {
     BBitmap* offscreen = nullptr;
     int32 hideLevel = 1;
     int32 updatesDisabled = 0;
-    // The view that asked for all pointer events until the buttons are released.
+    // The view that asked for all pointer events until the buttons are released, and the
+    // buttons held when it asked (none when it asked outside a press).
     BView* tracking = nullptr;
+    uint32 trackingButtons = 0;
     uint32 buttons = 0;
     bigtime_t lastClick = 0;
     int32 clicks = 0;

@@ -119,6 +119,19 @@ public:
     bool settled = false;
 };
 
+// A view that counts the presses it hears.
+class PressCounter : public BView {
+public:
+    explicit PressCounter(BRect frame)
+        : BView(frame, "counter", B_FOLLOW_NONE, B_WILL_DRAW)
+    {
+    }
+
+    void MouseDown(BPoint) override { presses++; }
+
+    int presses = 0;
+};
+
 bool Settle(MenuWindowUnderTest* window)
 {
     window->settled = false;
@@ -223,6 +236,7 @@ private Q_SLOTS:
     void menuFieldShowsTheMarkedLabel();
     void menuFieldWithoutLabelShowsItsFocusUnderTheButton();
     void quickClickLeavesTheMenuFieldOpen();
+    void pressAfterTheMenuTookTheReleaseReachesTheViewUnderIt();
     void rendersMenuBarAndOpenMenu();
 
 private:
@@ -692,6 +706,38 @@ void MenuTest::quickClickLeavesTheMenuFieldOpen()
     QCOMPARE(window->received.size(), size_t(1));
     QCOMPARE(window->received[0].what, uint32('Tbel'));
     QVERIFY(menu->ItemAt(0)->IsMarked());
+    Close(window);
+}
+
+void MenuTest::pressAfterTheMenuTookTheReleaseReachesTheViewUnderIt()
+{
+    auto* window = new MenuWindowUnderTest(BRect(100, 100, 399, 199));
+    auto* menu = new BPopUpMenu("file");
+    menu->AddItem(new BMenuItem("bell.wav", new BMessage('Tbel')));
+    auto* field = new BMenuField(BRect(10, 10, 250, 30), "filemenu", "Sound File:", menu);
+    field->SetDivider(80);
+    window->AddChild(field);
+    auto* counter = new PressCounter(BRect(10, 50, 250, 90));
+    window->AddChild(counter);
+    window->Show();
+
+    // The press opens the menu, which takes the pointer: the release goes to the menu, and
+    // the window never hears it. The menu is then closed from the keyboard.
+    BRect button = field->ConvertToParent(field->MenuBar()->Frame());
+    PostMouse(
+        window, B_MOUSE_DOWN, BPoint(button.left + 10, button.top + 5), B_PRIMARY_MOUSE_BUTTON);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() != nullptr; }, 5000));
+    BWindow* popup = menu->Window();
+    PostMouse(popup, B_MOUSE_UP, BPoint(5, 5), 0);
+    PostKey(popup, B_ESCAPE);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() == nullptr; }, 5000));
+
+    // A right click on the other view is that view's, not the menu field's.
+    PostMouse(window, B_MOUSE_DOWN, BPoint(100, 70), B_SECONDARY_MOUSE_BUTTON);
+    PostMouse(window, B_MOUSE_UP, BPoint(100, 70), 0);
+    QVERIFY(Settle(window));
+    QCOMPARE(counter->presses, 1);
+    QVERIFY(menu->Window() == nullptr);
     Close(window);
 }
 
