@@ -103,6 +103,9 @@ namespace {
             // environment that programs started later inherit.
             if (driver != nullptr)
                 SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+            // SDL would otherwise turn SIGTERM and SIGINT into quit events that nobody
+            // reads, and the program would no longer end when it is told to.
+            SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
                 return false;
             if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) == 0)

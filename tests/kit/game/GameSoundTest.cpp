@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@ class GameSoundTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void playingLeavesTheTerminationSignalsAlone();
     void playsOnceAndStopsByItself();
     void loopsUntilStopped();
     void deletingStopsIt();
@@ -65,6 +67,31 @@ void GameSoundTest::initTestCase()
 QString GameSoundTest::Write(const QString& name, const QByteArray& bytes)
 {
     return test_sounds::WriteFile(fFolder, name, bytes);
+}
+
+void GameSoundTest::playingLeavesTheTerminationSignalsAlone()
+{
+    // A program that has played a sound still ends when it is told to: at logout, or by
+    // kill. The sound library must not take the signals over (it does so only where they
+    // have their default action, and the test library has its own; so the test runs first,
+    // before any sound opened the device, with the defaults put back).
+    const int terminating[] = { SIGTERM, SIGINT };
+    struct sigaction saved[2];
+    for (int index = 0; index < 2; index++) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigaction(terminating[index], &action, &saved[index]);
+    }
+    BFileGameSound sound(Write(QStringLiteral("signals.wav"), MakeWav(0.1)).toLocal8Bit(), false);
+    QCOMPARE(sound.InitCheck(), status_t(B_OK));
+    QCOMPARE(sound.StartPlaying(), status_t(B_OK));
+    bool untouched = true;
+    for (int index = 0; index < 2; index++) {
+        struct sigaction current = {};
+        sigaction(terminating[index], &saved[index], &current);
+        untouched = untouched && current.sa_handler == SIG_DFL;
+    }
+    QVERIFY(untouched);
 }
 
 void GameSoundTest::playsOnceAndStopsByItself()
