@@ -12,6 +12,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,21 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Closes the pop-ups the dialog leaves open when it ends: the list of completions under
+// the file name stays open, holding the pointer, when Enter takes a typed path, and the
+// next click anywhere in the program would go to it instead.
+void CloseLeftPopups(QFileDialog* dialog)
+{
+    for (int tries = 0; tries < 8; tries++) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || popup == dialog)
+            return;
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            return;
+    }
+}
 
 // Asks the panel's ref filter about each entry of the folder the dialog shows. Entries of
 // other folders (the path above the current one) always pass, so the dialog can still
@@ -115,8 +131,14 @@ void BFilePanel::BuildDialog(const entry_ref* startDirectory)
     const QString start = startDirectory != nullptr ? PathOf(startDirectory) : QString();
     fDialog->setDirectory(start.isEmpty() ? QDir::homePath() : start);
 
-    QObject::connect(fDialog, &QFileDialog::accepted, fDialog, [this] { Confirmed(); });
-    QObject::connect(fDialog, &QFileDialog::rejected, fDialog, [this] { Cancelled(); });
+    QObject::connect(fDialog, &QFileDialog::accepted, fDialog, [this] {
+        CloseLeftPopups(fDialog);
+        Confirmed();
+    });
+    QObject::connect(fDialog, &QFileDialog::rejected, fDialog, [this] {
+        CloseLeftPopups(fDialog);
+        Cancelled();
+    });
 }
 
 void BFilePanel::Show()

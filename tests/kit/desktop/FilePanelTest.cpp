@@ -165,6 +165,32 @@ private Q_SLOTS:
             Paths(received, "refs"), QStringList(fFolder.filePath(QStringLiteral("Chime.wav"))));
     }
 
+    void typedNameLeavesNoListOfCompletionsOpen()
+    {
+        // Typing shows the completions under the name field; Enter takes the name and the
+        // panel hides. Nothing of it may keep the pointer: the program's next click is its.
+        BMessenger target(nullptr, fTarget);
+        BFilePanel panel(B_OPEN_PANEL, &target, &fFolderRef);
+        panel.Show();
+        QFileDialog* dialog = ShownDialog();
+        QVERIFY(dialog != nullptr);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field != nullptr);
+        dialog->activateWindow();
+        field->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kTimeout);
+        const size_t before = fTarget->Count();
+        QTest::keyClicks(field, QStringLiteral("Chi"));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, kTimeout);
+        field->setText(QStringLiteral("Chime.wav"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(fTarget->Count(), before + 1, kTimeout);
+        QCOMPARE(Paths(fTarget->Last(), "refs"),
+            QStringList(fFolder.filePath(QStringLiteral("Chime.wav"))));
+        QVERIFY(!panel.IsShowing());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
     void folderPanelChoosesFolders()
     {
         BMessenger target(nullptr, fTarget);
