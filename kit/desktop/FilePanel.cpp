@@ -26,12 +26,10 @@ namespace {
 // Closes the pop-ups the dialog leaves open when it ends: the list of completions under
 // the file name stays open, holding the pointer, when Enter takes a typed path, and the
 // next click anywhere in the program would go to it instead.
-void CloseLeftPopups(QFileDialog* dialog)
+void CloseLeftPopups()
 {
-    for (int tries = 0; tries < 8; tries++) {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (popup == nullptr || popup == dialog)
-            return;
+    // A pop-up that refuses to close ends the loop.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
         if (QApplication::activePopupWidget() == popup)
             return;
@@ -132,11 +130,11 @@ void BFilePanel::BuildDialog(const entry_ref* startDirectory)
     fDialog->setDirectory(start.isEmpty() ? QDir::homePath() : start);
 
     QObject::connect(fDialog, &QFileDialog::accepted, fDialog, [this] {
-        CloseLeftPopups(fDialog);
+        CloseLeftPopups();
         Confirmed();
     });
     QObject::connect(fDialog, &QFileDialog::rejected, fDialog, [this] {
-        CloseLeftPopups(fDialog);
+        CloseLeftPopups();
         Cancelled();
     });
 }
