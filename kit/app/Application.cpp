@@ -201,9 +201,10 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 bool BApplication::QuitRequested()
 {
     // Each window is asked in turn; the first that refuses stops the quit.
+    // Alerts are not asked: they close as the application quits.
     std::vector<BWindow*> windows = kit_private::AllWindows();
     for (BWindow* window : windows) {
-        if (!kit_private::WindowExists(window))
+        if (!kit_private::WindowExists(window) || window->Private()->dismissForQuit)
             continue;
         window->Lock();
         if (!window->QuitRequested()) {
@@ -218,10 +219,26 @@ bool BApplication::QuitRequested()
 void BApplication::Quit()
 {
     if (!kit_is_gui_thread()) {
-        kit_run_on_gui_thread([this] { Quit(); });
+        // The GUI thread ends the application's loop; this thread does not wait for it.
+        kit_private::PostGuiWork([] {
+            if (be_app != nullptr)
+                be_app->Quit();
+        });
         return;
     }
     fQuitting = true;
+    // Open alerts close as if their escape button were pressed, and later ones are answered
+    // so at once, so that no thread waits for a user who has left.
+    kit_private::SetApplicationQuitting(true);
+    for (BWindow* window : kit_private::AllWindows()) {
+        if (kit_private::WindowExists(window) && window->Private()->dismissForQuit) {
+            window->Lock();
+            auto dismiss = window->Private()->dismissForQuit;
+            dismiss();
+            if (kit_private::WindowExists(window))
+                window->Unlock();
+        }
+    }
     if (fEventLoop != nullptr)
         static_cast<QEventLoop*>(fEventLoop)->exit(0);
 }
@@ -237,6 +254,7 @@ thread_id BApplication::Run()
         PostMessage(&argvMessage);
     }
     PostMessage(B_READY_TO_RUN);
+    kit_private::SetApplicationQuitting(false);
     BLooper::Run();
 
     QEventLoop loop;

@@ -68,10 +68,35 @@ bool BLooper::QuitRequested()
 
 void BLooper::Quit()
 {
-    if (!kit_is_gui_thread()) {
-        kit_run_on_gui_thread([this] { Quit(); });
+    if (OffGuiThread()) {
+        // From a worker the looper stops taking messages at once and goes on the GUI
+        // thread, soon; this thread waits for nothing. The caller's levels of its lock go now.
+        {
+            std::lock_guard locker(fQueue->lock);
+            fQueue->quitPending = true;
+        }
+        WakeSenders(*fQueue);
+        if (KitLockHeld()) {
+            for (int32 levels = std::exchange(fQueue->lockCount, 0); levels > 0; levels--)
+                KitLockRelease();
+        }
+        std::shared_ptr<LooperQueue> queue = fQueue;
+        PostGuiWork([queue] {
+            BLooper* looper;
+            {
+                std::lock_guard locker(queue->lock);
+                looper = queue->looper;
+            }
+            if (looper != nullptr)
+                looper->FinishQuit();
+        });
         return;
     }
+    FinishQuit();
+}
+
+void BLooper::FinishQuit()
+{
     bool deleteNow;
     {
         std::lock_guard locker(fQueue->lock);

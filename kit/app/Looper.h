@@ -83,6 +83,9 @@ private:
     friend struct LooperDispatcher;
 
     status_t PostCopy(const BMessage& message, BHandler* handler, const BMessenger* replyTo);
+    // Quit's work on the GUI thread: deletes the looper now, or once the code lower on the
+    // GUI thread's stack that still uses it is done with it.
+    void FinishQuit();
 
     // Kit-private access to a message's delivery bookkeeping.
     static std::shared_ptr<void>& ReplyChannelOf(BMessage* message);

@@ -10,6 +10,9 @@
 #include <Screen.h>
 #include <TextView.h>
 
+#include "LooperPrivate.h"
+#include "WindowPrivate.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -253,6 +256,8 @@ void BAlert::Init(const char* text, const char* button0, const char* button1, co
     if (fButtonCount > 0)
         fButtons[fButtonCount - 1]->MakeDefault(true);
 
+    Private()->dismissForQuit = [this] { DismissForQuit(); };
+
     // Centred across the screen, a little above the middle, where the eye looks first.
     BRect screen = BScreen().Frame();
     BRect frame = Frame();
@@ -334,38 +339,66 @@ void BAlert::ButtonPressed(int32 which)
     Quit();
 }
 
+int32 BAlert::EscapeIndex() const
+{
+    for (int32 index = 0; index < fButtonCount; index++) {
+        if (fShortcuts[index] == B_ESCAPE)
+            return index;
+    }
+    return -1;
+}
+
+void BAlert::DismissForQuit()
+{
+    int32 escape = EscapeIndex();
+    if (fWait != nullptr) {
+        ButtonPressed(escape);
+        return;
+    }
+    if (escape >= 0 && fInvoker != nullptr) {
+        ButtonPressed(escape);
+        return;
+    }
+    Quit();
+}
+
 int32 BAlert::Go()
 {
     std::shared_ptr<WaitState> state = std::make_shared<WaitState>();
-    if (kit_is_gui_thread()) {
-        fWait = state;
+    {
+        kit_private::KitLockScope locked;
+        // An application on its way out answers new alerts at once.
+        if (kit_private::ApplicationQuitting()) {
+            state->result = EscapeIndex();
+            state->done = true;
+        } else {
+            fWait = state;
+        }
+    }
+    if (!state->done) {
+        // From a worker Show returns at once; the wait gives back every lock this thread
+        // holds, so the GUI thread never waits for it meanwhile.
         Show();
         kit_wait_while([state] { return !state->done; });
-        Lock();
-        Quit();
-    } else {
-        kit_run_on_gui_thread([this, state] {
-            fWait = state;
-            Show();
-        });
-        kit_wait_while([state] { return !state->done; });
-        kit_run_on_gui_thread([this] {
-            Lock();
-            Quit();
-        });
     }
+    Lock();
+    Quit();
     return state->result;
 }
 
 status_t BAlert::Go(BInvoker* invoker)
 {
-    auto show = [this, invoker] {
+    {
+        kit_private::KitLockScope locked;
         fInvoker = invoker;
-        Show();
-    };
-    if (kit_is_gui_thread())
-        show();
-    else
-        kit_run_on_gui_thread(show);
+        if (kit_private::ApplicationQuitting()) {
+            if (EscapeIndex() >= 0)
+                ButtonPressed(EscapeIndex());
+            else
+                Quit();
+            return B_OK;
+        }
+    }
+    Show();
     return B_OK;
 }

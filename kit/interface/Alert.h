@@ -56,6 +56,10 @@ private:
     void Init(const char* text, const char* button0, const char* button1, const char* button2,
         button_width width, button_spacing spacing);
     void ButtonPressed(int32 which);
+    // The button that Escape presses (its shortcut is B_ESCAPE), or -1.
+    int32 EscapeIndex() const;
+    // The application quits: the alert closes as if its escape button were pressed.
+    void DismissForQuit();
 
     alert_type fType;
     BButton* fButtons[3] = { nullptr, nullptr, nullptr };

@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "LooperPrivate.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
@@ -195,7 +196,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont*
 
 BTextView::~BTextView()
 {
-    if (KitTextEdit* native = Native())
+    if (auto* native = static_cast<KitTextEdit*>(Private()->native.data()))
         native->Detach();
 }
 
@@ -208,17 +209,58 @@ void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
         fTextColor = *color;
     SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
     SetLowColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
+    Private()->realize = [this] { RealizeNative(); };
 }
 
 KitTextEdit* BTextView::Native() const
 {
+    if (kit_private::OffGuiThread())
+        return nullptr;
     return static_cast<KitTextEdit*>(Private()->native.data());
+}
+
+void BTextView::MarkNativeStale()
+{
+    if (Private()->native == nullptr || Window() == nullptr)
+        return;
+    kit_private::KitLockScope locked;
+    fNativeStale = true;
+    Window()->Private()->RequestSync();
+}
+
+void BTextView::RealizeNative()
+{
+    if (Window() == nullptr)
+        return;
+    KitTextEdit* native = Native();
+    if (native == nullptr) {
+        CreateNative();
+        return;
+    }
+    if (!fNativeStale)
+        return;
+    fNativeStale = false;
+    int32 start = fSelectionStart;
+    int32 end = fSelectionEnd;
+    native->setPlainText(fTypingHidden
+            ? QString(QString::fromUtf8(fText.c_str()).toUcs4().size(), kBullet)
+            : QString::fromUtf8(fText.c_str()));
+    SyncNative();
+    Select(start, end);
 }
 
 void BTextView::CreateNative()
 {
     if (Native() != nullptr || QApplication::instance() == nullptr)
         return;
+    if (kit_private::OffGuiThread()) {
+        // Qt widgets are made on the GUI thread: at the window's next sync.
+        if (Window() != nullptr) {
+            kit_private::KitLockScope locked;
+            Window()->Private()->RequestSync();
+        }
+        return;
+    }
     int32 start = fSelectionStart;
     int32 end = fSelectionEnd;
     auto* native = new KitTextEdit(this);
@@ -234,8 +276,11 @@ void BTextView::CreateNative()
 void BTextView::SyncNative()
 {
     KitTextEdit* native = Native();
-    if (native == nullptr)
+    if (native == nullptr) {
+        if (kit_private::OffGuiThread())
+            MarkNativeStale();
         return;
+    }
     BFont font;
     GetFont(&font);
     QFont qtFont = kit_qfont(font);
@@ -587,6 +632,8 @@ uchar BTextView::ByteAt(int32 offset) const
 void BTextView::TextChanged()
 {
     fLinesValid = false;
+    if (kit_private::OffGuiThread())
+        MarkNativeStale();
     if (fResizable)
         ResizeToText();
 }
@@ -778,6 +825,8 @@ void BTextView::Select(int32 startOffset, int32 endOffset)
         endOffset++;
     fSelectionStart = startOffset;
     fSelectionEnd = endOffset;
+    if (kit_private::OffGuiThread())
+        MarkNativeStale();
     if (KitTextEdit* native = Native()) {
         QTextCursor cursor = native->textCursor();
         cursor.setPosition(ToDisplay(startOffset));

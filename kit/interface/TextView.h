@@ -156,7 +156,15 @@ private:
     void PushUndo(std::vector<Edit> group, bool typed);
     void ApplyInverse(std::vector<std::vector<Edit>>& from, std::vector<std::vector<Edit>>& to);
     void Redo();
+    // The native widget, on the GUI thread; null elsewhere, where the view's own record of
+    // its text and selection is used and the widget catches up at the window's next sync.
     KitTextEdit* Native() const;
+    // Off the GUI thread: the native widget no longer shows the view's record.
+    void MarkNativeStale();
+    // On the GUI thread, at the window's sync: makes the native widget of a view attached
+    // by a worker, or reloads one that a worker's changes left behind.
+    void RealizeNative();
+    bool fNativeStale = false;
     void MoveCaret(uint32 key, uint32 modifiers);
     void TextChanged();
     void ResizeToText();

@@ -189,10 +189,9 @@ bool ViewPrivate::Record(PictureOperation operation)
 void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage,
     const pattern& fill, const std::function<void(QPainter&)>& paintAlpha)
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Render(paint, isImage, fill, paintAlpha); });
-        return;
-    }
+    // Drawing goes into the window's backing image (a bitmap's pixels), on whichever thread
+    // draws, under the kit lock.
+    KitLockScope locked(OffGuiThread());
     BWindow* window = view->Window();
     if (window == nullptr || view->IsHidden())
         return;
@@ -383,6 +382,8 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     }
     if (bitmap != nullptr)
         kit_bitmap_write(bitmap, target, before, box);
+    else if (!inPaint && OffGuiThread())
+        windowPrivate->Invalidate(QRect());
     else if (!inPaint && windowPrivate->widget != nullptr)
         windowPrivate->widget->update(box);
 }
@@ -447,7 +448,11 @@ void ViewPrivate::SyncNative()
     if (native == nullptr)
         return;
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([this] { SyncNative(); });
+        // The window's next sync places the native widget.
+        if (BWindow* window = view->Window()) {
+            KitLockScope locked;
+            window->Private()->RequestSync();
+        }
         return;
     }
     BWindow* window = view->Window();
@@ -504,11 +509,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
-    // Detaching runs hooks that may reach Qt, and the native widget lives on the GUI thread.
-    if (OffGuiThread() && (fWindow != nullptr || fPrivate->native != nullptr)) {
-        kit_run_on_gui_thread([this] { Destroy(); });
-        return;
-    }
+    KitLockScope locked(OffGuiThread() && (fWindow != nullptr || fPrivate->native != nullptr));
     Destroy();
 }
 
@@ -524,8 +525,15 @@ void BView::Destroy()
         child->fParent = nullptr;
         delete child;
     }
-    if (fPrivate->native != nullptr)
-        delete fPrivate->native.data();
+    if (fPrivate->native == nullptr)
+        return;
+    if (OffGuiThread()) {
+        // Qt objects go on the GUI thread.
+        QPointer<QWidget> native = fPrivate->native;
+        PostGuiWork([native] { delete native.data(); });
+        return;
+    }
+    delete fPrivate->native.data();
 }
 
 void BView::MessageReceived(BMessage* message)
@@ -617,10 +625,7 @@ void BView::SetResizingMode(uint32 mode)
 
 void BView::Show()
 {
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([this] { Show(); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (--fHideLevel == 0)
         Invalidate();
     fPrivate->SyncNative();
@@ -628,10 +633,7 @@ void BView::Show()
 
 void BView::Hide()
 {
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([this] { Hide(); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fHideLevel++ == 0 && fWindow != nullptr) {
         QRect area = VisibleWindowRect(this);
         fWindow->Private()->Invalidate(area);
@@ -660,10 +662,7 @@ void BView::TargetedByScrollView(BScrollView*)
 
 void BView::ScrollTo(BPoint where)
 {
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([this, where] { ScrollTo(where); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     fPrivate->scroll = where;
     Invalidate();
     for (BView* child : fChildren)
@@ -675,10 +674,7 @@ void BView::AddChild(BView* child, BView* before)
     if (child == nullptr || child->fParent != nullptr || child->fWindow != nullptr)
         return;
     // Attaching runs the child's hooks, which may build native widgets: on the GUI thread.
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([&] { AddChild(child, before); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     auto position = std::find(fChildren.begin(), fChildren.end(), before);
     fChildren.insert(position, child);
     child->fParent = this;
@@ -693,11 +689,7 @@ bool BView::RemoveChild(BView* child)
     auto found = std::find(fChildren.begin(), fChildren.end(), child);
     if (child == nullptr || found == fChildren.end())
         return false;
-    if (fWindow != nullptr && OffGuiThread()) {
-        bool removed = false;
-        kit_run_on_gui_thread([&] { removed = RemoveChild(child); });
-        return removed;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr) {
         fWindow->Private()->Invalidate(VisibleWindowRect(child));
         child->DetachFrom();
@@ -828,10 +820,7 @@ void BView::MoveBy(float dx, float dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([&] { MoveBy(dx, dy); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr)
         fWindow->Private()->Invalidate(VisibleWindowRect(this));
     fFrame.OffsetBy(dx, dy);
@@ -853,10 +842,7 @@ void BView::ResizeBy(float dx, float dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([&] { ResizeBy(dx, dy); });
-        return;
-    }
+    KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr)
         fWindow->Private()->Invalidate(VisibleWindowRect(this));
     fFrame.right += dx;
@@ -1053,10 +1039,16 @@ status_t BView::SetEventMask(uint32 mask, uint32 options)
     return B_OK;
 }
 
-void BView::SetViewCursor(const BCursor* cursor, bool sync)
+void BView::SetViewCursor(const BCursor* cursor, bool)
 {
     if (fWindow != nullptr && OffGuiThread()) {
-        kit_run_on_gui_thread([&] { SetViewCursor(cursor, sync); });
+        // The cursor is the widget's: set on the GUI thread, from a copy.
+        auto copy = cursor != nullptr ? std::make_shared<BCursor>(*cursor) : nullptr;
+        BWindow* window = fWindow;
+        PostGuiWork([window, copy] {
+            if (WindowExists(window) && window->Private()->widget != nullptr)
+                window->Private()->widget->setCursor(BCursorPrivate::QtCursor(copy.get()));
+        });
         return;
     }
     // FIXME: the cursor belongs to the whole window, not to this view's rectangle; views

@@ -282,22 +282,21 @@ KitWindowWidget::KitWindowWidget(BWindow* window)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+bool KitWindowWidget::event(QEvent* event)
+{
+    KitLockScope locked;
+    return QWidget::event(event);
+}
+
 void KitWindowWidget::paintEvent(QPaintEvent* event)
 {
     if (fWindow == nullptr)
         return;
-    // Waiting for the kit lock may run work that a worker lent with it, and that work may
-    // quit this very window: the widget is then detached, and deleted once this event is over.
     fPaintDepth++;
-    KitLockAcquire();
-    if (fWindow != nullptr)
-        fWindow->Private()->RenderDirty();
-    KitLockRelease();
-    fPaintDepth--;
-    if (fWindow == nullptr)
-        return;
+    fWindow->Private()->RenderDirty();
     QPainter painter(this);
     painter.drawImage(event->rect(), fWindow->Private()->backing, event->rect());
+    fPaintDepth--;
 }
 
 void KitWindowWidget::resizeEvent(QResizeEvent*)
@@ -314,6 +313,7 @@ void KitWindowWidget::resizeEvent(QResizeEvent*)
         resize(allowed);
         return;
     }
+    fWindow->Private()->frame.setSize(current);
     fWindow->Private()->EnsureBacking();
     BMessage message(B_WINDOW_RESIZED);
     message.AddInt64("when", system_time());
@@ -329,6 +329,7 @@ void KitWindowWidget::moveEvent(QMoveEvent*)
     BMessage message(B_WINDOW_MOVED);
     message.AddInt64("when", system_time());
     QPoint position = geometry().topLeft();
+    fWindow->Private()->frame.moveTopLeft(position);
     message.AddPoint("where", BPoint(position.x(), position.y()));
     fWindow->PostMessage(&message, fWindow);
 }
@@ -557,9 +558,23 @@ WindowPrivate::WindowPrivate(BWindow* window)
 
 WindowPrivate::~WindowPrivate()
 {
+    if (widget != nullptr)
+        widget->Detach();
+    if (OffGuiThread()) {
+        // Qt objects go on the GUI thread; detached, the widget no longer reaches the window.
+        QPointer<KitWindowWidget> gone(widget);
+        QTimer* timer = pulseTimer;
+        PostGuiWork([gone, timer] {
+            delete timer;
+            if (gone != nullptr) {
+                gone->hide();
+                gone->deleteLater();
+            }
+        });
+        return;
+    }
     delete pulseTimer;
     if (widget != nullptr) {
-        widget->Detach();
         if (widget->Painting()) {
             widget->hide();
             widget->deleteLater();
@@ -569,9 +584,108 @@ WindowPrivate::~WindowPrivate()
     }
 }
 
+void WindowPrivate::RequestSync()
+{
+    if (syncPosted || offscreen != nullptr)
+        return;
+    syncPosted = true;
+    BWindow* target = window;
+    PostGuiWork([target] {
+        // A window deleted meanwhile has left the list (under the kit lock, held here too).
+        if (WindowExists(target))
+            target->Private()->SyncWidget();
+    });
+}
+
+void WindowPrivate::Realize()
+{
+    if (widget != nullptr || offscreen != nullptr || OffGuiThread())
+        return;
+    KitLockScope locked;
+    SyncWidget();
+}
+
+void WindowPrivate::SyncWidget()
+{
+    syncPosted = false;
+    if (offscreen != nullptr)
+        return;
+    if (widget == nullptr) {
+        window->CreateWidget();
+        titleChanged = flagsChanged = geometryChanged = limitsChanged = false;
+    }
+    if (titleChanged) {
+        titleChanged = false;
+        window->SetTitle(window->Name());
+    }
+    if (flagsChanged) {
+        flagsChanged = false;
+        window->SetLook(window->fLook);
+        window->SetFeel(window->fFeel);
+        window->SetFlags(window->fFlags);
+    }
+    if (limitsChanged) {
+        limitsChanged = false;
+        window->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
+    }
+    if (subsetChanged) {
+        subsetChanged = false;
+        // A window that left the subset no longer carries this one.
+        QWidget* parent = widget->parentWidget();
+        bool kept = std::any_of(subset.begin(), subset.end(),
+            [parent](BWindow* member) { return member->Private()->widget == parent; });
+        if (parent != nullptr && !kept) {
+            bool visible = widget->isVisible();
+            QRect geometry = widget->geometry();
+            widget->setParent(nullptr, widget->windowFlags() & ~Qt::WindowFlags(Qt::Tool));
+            window->SetLook(window->fLook);
+            widget->setGeometry(geometry);
+            if (visible)
+                widget->show();
+        }
+    }
+    if (geometryChanged) {
+        geometryChanged = false;
+        QRect wanted = frame;
+        if ((window->fFlags & B_NOT_RESIZABLE) != 0)
+            widget->setFixedSize(wanted.size());
+        widget->setGeometry(wanted);
+        frame = wanted;
+    }
+    StartPulse();
+    bool show = hideLevel == 0 && !widget->isVisible();
+    if (show) {
+        shown = true;
+        EnsureBacking();
+        dirty = QRegion(backing.rect());
+        widget->show();
+    } else if (hideLevel > 0 && widget->isVisible()) {
+        widget->hide();
+    }
+    // Views attached by a worker get their native widgets now, and every native widget its
+    // place.
+    std::vector<BView*> pending { window->TopView() };
+    while (!pending.empty()) {
+        BView* view = pending.back();
+        pending.pop_back();
+        if (view->Private()->realize)
+            view->Private()->realize();
+        for (int32 index = 0; index < view->CountChildren(); index++)
+            pending.push_back(view->ChildAt(index));
+    }
+    window->TopView()->Private()->SyncNativeTree();
+    if (show && (window->fFlags & B_AVOID_FRONT) == 0 && (window->fFlags & B_AVOID_FOCUS) == 0) {
+        widget->raise();
+        RaiseFloatingWindows(window);
+        widget->activateWindow();
+    }
+    if (!dirty.isEmpty() && updatesDisabled == 0)
+        widget->update(dirty.boundingRect());
+}
+
 void WindowPrivate::EnsureBacking()
 {
-    if (widget == nullptr || offscreen != nullptr)
+    if (widget == nullptr || offscreen != nullptr || OffGuiThread())
         return;
     QSize size = widget->size();
     if (backing.size() == size)
@@ -589,12 +703,16 @@ void WindowPrivate::EnsureBacking()
 void WindowPrivate::Invalidate(const QRect& rect)
 {
     // Views in a bitmap draw when they are told to, never for an update.
-    if (rect.isEmpty() || widget == nullptr || offscreen != nullptr)
+    if (rect.isEmpty() || offscreen != nullptr)
         return;
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Invalidate(rect); });
+        KitLockScope locked;
+        dirty |= rect;
+        RequestSync();
         return;
     }
+    if (widget == nullptr)
+        return;
     dirty |= rect;
     if (updatesDisabled == 0)
         widget->update(rect);
@@ -668,7 +786,8 @@ bool WindowPrivate::HasPulseViews() const
 void WindowPrivate::StartPulse()
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([this] { StartPulse(); });
+        KitLockScope locked;
+        RequestSync();
         return;
     }
     // Pulses follow the window's thread, not its visibility: a window that was shown and
@@ -742,25 +861,18 @@ BWindow::BWindow(
 
 void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags)
 {
-    // Qt widgets belong to the GUI thread, whichever thread builds the window.
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Init(frame, title, look, feel, flags); });
-        return;
-    }
+    // The kit's record of the window comes first; its Qt widget belongs to the GUI thread and
+    // is made there, at once on that thread, and soon after for a window a worker builds.
+    KitLockScope locked;
     fLook = look;
     fFeel = feel;
     fFlags = flags;
     fPrivate = std::make_unique<WindowPrivate>(this);
-    fPrivate->widget = new KitWindowWidget(this);
-    SetTitle(title);
-    SetLook(look);
-    SetFeel(feel);
-    // The geometry comes before the flags: B_NOT_RESIZABLE fixes the size the widget has
-    // at that moment, which must be the frame's, not Qt's default.
     QRect geometry = PixelRect(frame);
-    fPrivate->widget->setGeometry(geometry.isValid() ? geometry : QRect(0, 0, 1, 1));
-    SetFlags(flags);
-    fPrivate->EnsureBacking();
+    fPrivate->frame = geometry.isValid() ? geometry : QRect(0, 0, 1, 1);
+    SetName(title);
+    if (!OffGuiThread())
+        CreateWidget();
 
     fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
     fTopView->AttachTo(this);
@@ -768,14 +880,27 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
         std::lock_guard locker(sWindowsLock);
         Windows().push_back(this);
     }
+    if (fPrivate->widget == nullptr)
+        fPrivate->RequestSync();
+}
+
+void BWindow::CreateWidget()
+{
+    fPrivate->widget = new KitWindowWidget(this);
+    SetTitle(Name());
+    SetLook(fLook);
+    SetFeel(fFeel);
+    // The geometry comes before the flags: B_NOT_RESIZABLE fixes the size the widget has
+    // at that moment, which must be the frame's, not Qt's default.
+    fPrivate->widget->setGeometry(fPrivate->frame);
+    SetFlags(fFlags);
+    fPrivate->EnsureBacking();
+    fPrivate->frame = fPrivate->widget->geometry();
 }
 
 BWindow::~BWindow()
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([this] { Destroy(); });
-        return;
-    }
+    KitLockScope locked;
     Destroy();
 }
 
@@ -786,14 +911,26 @@ void BWindow::Destroy()
         auto& windows = Windows();
         windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     }
+    bool gui = !OffGuiThread();
+    // The widget no longer reaches the window from here on.
+    if (!gui && fPrivate->widget != nullptr)
+        fPrivate->widget->Detach();
     // Windows of its subset float over it as Qt children of its widget: they leave the
-    // subset, and so the widget, before the widget goes.
+    // subset, and so the widget, before the widget goes (off the GUI thread, their syncs
+    // run before the widget's deletion, which is posted after them).
     for (BWindow* window : AllWindows()) {
         auto& subset = window->fPrivate->subset;
-        if (std::find(subset.begin(), subset.end(), this) != subset.end())
+        if (std::find(subset.begin(), subset.end(), this) == subset.end())
+            continue;
+        if (gui) {
             window->RemoveFromSubset(this);
+        } else {
+            subset.erase(std::remove(subset.begin(), subset.end(), this), subset.end());
+            window->fPrivate->subsetChanged = true;
+            window->fPrivate->RequestSync();
+        }
     }
-    if (fPrivate->widget != nullptr)
+    if (gui && fPrivate->widget != nullptr)
         fPrivate->widget->hide();
     BView* top = fTopView;
     top->DetachFrom();
@@ -1052,8 +1189,15 @@ bool BWindow::QuitRequested()
 
 void BWindow::Quit()
 {
-    if (!kit_is_gui_thread()) {
-        kit_run_on_gui_thread([this] { Quit(); });
+    if (OffGuiThread()) {
+        // The window goes on the GUI thread; this thread does not wait for it.
+        {
+            KitLockScope locked;
+            fPrivate->running = false;
+            if (fPrivate->hideLevel++ == 0)
+                fPrivate->RequestSync();
+        }
+        BLooper::Quit();
         return;
     }
     if (fPrivate->widget != nullptr)
@@ -1084,12 +1228,26 @@ void BWindow::MenusEnded()
 {
 }
 
+namespace {
+
+// Runs call on the GUI thread later, if window still exists then.
+void PostToWindow(BWindow* window, std::function<void(BWindow*)> call)
+{
+    PostGuiWork([window, call = std::move(call)] {
+        if (WindowExists(window))
+            call(window);
+    });
+}
+
+} // namespace
+
 void BWindow::Zoom(BPoint origin, float width, float height)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Zoom(origin, width, height); });
+        PostToWindow(this, [=](BWindow* window) { window->Zoom(origin, width, height); });
         return;
     }
+    fPrivate->Realize();
     if ((fFlags & B_NOT_ZOOMABLE) != 0 || fPrivate->widget == nullptr)
         return;
     if (fPrivate->widget->isMaximized())
@@ -1101,9 +1259,10 @@ void BWindow::Zoom(BPoint origin, float width, float height)
 void BWindow::Minimize(bool minimize)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Minimize(minimize); });
+        PostToWindow(this, [minimize](BWindow* window) { window->Minimize(minimize); });
         return;
     }
+    fPrivate->Realize();
     if (fPrivate->widget == nullptr)
         return;
     if (minimize)
@@ -1115,9 +1274,16 @@ void BWindow::Minimize(bool minimize)
 void BWindow::Show()
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Show(); });
+        KitLockScope locked;
+        if (!fRunning)
+            Run();
+        fPrivate->running = true;
+        if (--fPrivate->hideLevel == 0)
+            fPrivate->shown = true;
+        fPrivate->RequestSync();
         return;
     }
+    fPrivate->Realize();
     if (!fRunning)
         Run();
     fPrivate->running = true;
@@ -1141,9 +1307,14 @@ void BWindow::Show()
 void BWindow::Hide()
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Hide(); });
+        KitLockScope locked;
+        if (fPrivate->hideLevel++ == 0) {
+            fPrivate->shown = false;
+            fPrivate->RequestSync();
+        }
         return;
     }
+    fPrivate->Realize();
     if (fPrivate->hideLevel++ != 0)
         return;
     fPrivate->shown = false;
@@ -1168,9 +1339,10 @@ bool BWindow::IsActive() const
 void BWindow::Activate(bool active)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Activate(active); });
+        PostToWindow(this, [active](BWindow* window) { window->Activate(active); });
         return;
     }
+    fPrivate->Realize();
     if (fPrivate->widget == nullptr || IsHidden())
         return;
     if (active) {
@@ -1188,7 +1360,10 @@ bool BWindow::IsFront() const
 void BWindow::SetTitle(const char* title)
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { SetTitle(title); });
+        KitLockScope locked;
+        SetName(title);
+        fPrivate->titleChanged = true;
+        fPrivate->RequestSync();
         return;
     }
     SetName(title);
@@ -1274,11 +1449,15 @@ Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
 status_t BWindow::SetLook(window_look look)
 {
     if (OffGuiThread()) {
-        status_t result = B_ERROR;
-        kit_run_on_gui_thread([&] { result = SetLook(look); });
-        return result;
+        KitLockScope locked;
+        fLook = look;
+        fPrivate->flagsChanged = true;
+        fPrivate->RequestSync();
+        return B_OK;
     }
     fLook = look;
+    if (fPrivate->widget == nullptr)
+        return B_OK;
     bool visible = fPrivate->widget->isVisible();
     fPrivate->widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
     if (visible)
@@ -1289,12 +1468,16 @@ status_t BWindow::SetLook(window_look look)
 status_t BWindow::SetFeel(window_feel feel)
 {
     if (OffGuiThread()) {
-        status_t result = B_ERROR;
-        kit_run_on_gui_thread([&] { result = SetFeel(feel); });
-        return result;
+        KitLockScope locked;
+        fFeel = feel;
+        fPrivate->flagsChanged = true;
+        fPrivate->RequestSync();
+        return B_OK;
     }
     fFeel = feel;
     QWidget* widget = fPrivate->widget;
+    if (widget == nullptr)
+        return B_OK;
     bool visible = widget->isVisible();
     widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
     switch (feel) {
@@ -1317,12 +1500,16 @@ status_t BWindow::SetFeel(window_feel feel)
 status_t BWindow::SetFlags(uint32 flags)
 {
     if (OffGuiThread()) {
-        status_t result = B_ERROR;
-        kit_run_on_gui_thread([&] { result = SetFlags(flags); });
-        return result;
+        KitLockScope locked;
+        fFlags = flags;
+        fPrivate->flagsChanged = true;
+        fPrivate->RequestSync();
+        return B_OK;
     }
     fFlags = flags;
     QWidget* widget = fPrivate->widget;
+    if (widget == nullptr)
+        return B_OK;
     bool visible = widget->isVisible();
     widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
     widget->setAttribute(Qt::WA_ShowWithoutActivating, (flags & B_AVOID_FRONT) != 0);
@@ -1343,6 +1530,7 @@ status_t BWindow::AddToSubset(BWindow* window)
         kit_run_on_gui_thread([&] { result = AddToSubset(window); });
         return result;
     }
+    fPrivate->Realize();
     if (window == nullptr || window == this)
         return B_BAD_VALUE;
     if (fFeel != B_FLOATING_SUBSET_WINDOW_FEEL && fFeel != B_MODAL_SUBSET_WINDOW_FEEL)
@@ -1368,6 +1556,7 @@ status_t BWindow::RemoveFromSubset(BWindow* window)
         kit_run_on_gui_thread([&] { result = RemoveFromSubset(window); });
         return result;
     }
+    fPrivate->Realize();
     auto& subset = fPrivate->subset;
     auto found = std::find(subset.begin(), subset.end(), window);
     if (found == subset.end())
@@ -1387,12 +1576,12 @@ status_t BWindow::RemoveFromSubset(BWindow* window)
 
 BRect BWindow::Frame() const
 {
-    return KitRect(fPrivate->widget->geometry());
+    return KitRect(fPrivate->frame);
 }
 
 BRect BWindow::Bounds() const
 {
-    QSize size = fPrivate->widget->size();
+    QSize size = fPrivate->frame.size();
     return BRect(0, 0, size.width() - 1, size.height() - 1);
 }
 
@@ -1403,13 +1592,16 @@ void BWindow::MoveTo(BPoint point)
 
 void BWindow::MoveTo(float x, float y)
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { MoveTo(x, y); });
-        return;
-    }
-    QRect geometry = fPrivate->widget->geometry();
+    KitLockScope locked;
+    QRect geometry = fPrivate->frame;
     geometry.moveTopLeft(
         QPoint(static_cast<int>(std::floor(x + 0.5f)), static_cast<int>(std::floor(y + 0.5f))));
+    fPrivate->frame = geometry;
+    if (OffGuiThread() || fPrivate->widget == nullptr) {
+        fPrivate->geometryChanged = true;
+        fPrivate->RequestSync();
+        return;
+    }
     fPrivate->widget->setGeometry(geometry);
 }
 
@@ -1421,15 +1613,19 @@ void BWindow::MoveBy(float dx, float dy)
 
 void BWindow::ResizeTo(float width, float height)
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { ResizeTo(width, height); });
-        return;
-    }
+    KitLockScope locked;
     width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
     height = std::clamp(height, fPrivate->minHeight, fPrivate->maxHeight);
     int pixelWidth = static_cast<int>(std::floor(width + 0.5f)) + 1;
     int pixelHeight = static_cast<int>(std::floor(height + 0.5f)) + 1;
+    fPrivate->frame.setSize(QSize(pixelWidth, pixelHeight));
     QWidget* widget = fPrivate->widget;
+    if (OffGuiThread() || widget == nullptr) {
+        fPrivate->geometryChanged = true;
+        fPrivate->RequestSync();
+        fTopView->ResizeTo(pixelWidth - 1, pixelHeight - 1);
+        return;
+    }
     if ((fFlags & B_NOT_RESIZABLE) != 0)
         widget->setFixedSize(pixelWidth, pixelHeight);
     else
@@ -1447,14 +1643,16 @@ void BWindow::ResizeBy(float dx, float dy)
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight); });
-        return;
-    }
+    KitLockScope locked;
     fPrivate->minWidth = minWidth;
     fPrivate->maxWidth = std::max(minWidth, maxWidth);
     fPrivate->minHeight = minHeight;
     fPrivate->maxHeight = std::max(minHeight, maxHeight);
+    if (OffGuiThread() || fPrivate->widget == nullptr) {
+        fPrivate->limitsChanged = true;
+        fPrivate->RequestSync();
+        return;
+    }
     if ((fFlags & B_NOT_RESIZABLE) != 0)
         return;
     auto pixels = [](float value) {
@@ -1619,7 +1817,8 @@ void BWindow::SetKeyMenuBar(BMenuBar* bar)
 void BWindow::UpdateIfNeeded()
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { UpdateIfNeeded(); });
+        KitLockScope locked;
+        fPrivate->RequestSync();
         return;
     }
     if (!fPrivate->dirty.isEmpty())
@@ -1629,7 +1828,8 @@ void BWindow::UpdateIfNeeded()
 void BWindow::Flush() const
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Flush(); });
+        KitLockScope locked;
+        fPrivate->RequestSync();
         return;
     }
     if (fPrivate->widget != nullptr)
@@ -1639,9 +1839,11 @@ void BWindow::Flush() const
 void BWindow::Sync() const
 {
     if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { Sync(); });
+        KitLockScope locked;
+        fPrivate->RequestSync();
         return;
     }
+    fPrivate->Realize();
     if (fPrivate->widget != nullptr && fPrivate->widget->isVisible())
         fPrivate->widget->repaint();
 }
@@ -1653,11 +1855,12 @@ void BWindow::DisableUpdates()
 
 void BWindow::EnableUpdates()
 {
-    if (OffGuiThread()) {
-        kit_run_on_gui_thread([&] { EnableUpdates(); });
+    KitLockScope locked;
+    if (fPrivate->updatesDisabled <= 0 || --fPrivate->updatesDisabled != 0)
         return;
-    }
-    if (fPrivate->updatesDisabled > 0 && --fPrivate->updatesDisabled == 0)
+    if (OffGuiThread() || fPrivate->widget == nullptr)
+        fPrivate->RequestSync();
+    else
         fPrivate->widget->update();
 }
 

@@ -139,7 +139,9 @@ private:
     };
 
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
-    // The destructor's work, on the GUI thread.
+    // Makes the Qt widget from the kit's record of the window: on the GUI thread.
+    void CreateWidget();
+    // The destructor's work, under the kit lock.
     void Destroy();
     void ViewDetached(BView* view);
     void SetFocus(BView* view);

@@ -66,14 +66,9 @@ namespace {
         return *kitLock;
     }
 
-    // Work handed to the GUI thread. A worker that holds the kit lock lends it for its work
-    // (lender is its id): the GUI thread runs the work as the lock's owner while the worker
-    // waits, so nothing else slips in between the worker's Lock and Unlock.
+    // Work handed to the GUI thread; it takes the kit lock itself when it needs it.
     struct GuiWork {
         std::function<void()> work;
-        thread_id lender = -1;
-        // Set once the lock is back with the lender.
-        std::shared_ptr<std::atomic<bool>> returned;
     };
 
     // Queues that have messages to deliver, in the order they became ready, and the
@@ -82,7 +77,7 @@ namespace {
     struct ReadyList {
         std::mutex lock;
         std::deque<std::shared_ptr<LooperQueue>> queues;
-        std::vector<GuiWork> guiWork;
+        std::deque<GuiWork> guiWork;
         bool wakePosted = false;
     };
 
@@ -166,20 +161,23 @@ namespace {
             std::lock_guard locker(ready.lock);
             ready.wakePosted = false;
         }
+        // Each piece of work counts as a message: however much workers post, Qt gets its
+        // turn (painting, input, timers) after a bounded number of them.
         for (int handled = 0; handled < kMessagesPerTurn; handled++) {
-            std::vector<GuiWork> work;
+            std::optional<GuiWork> work;
             std::shared_ptr<LooperQueue> queue;
             {
                 std::lock_guard locker(ready.lock);
-                work.swap(ready.guiWork);
-                if (work.empty() && !ready.queues.empty()) {
+                if (!ready.guiWork.empty()) {
+                    work = std::move(ready.guiWork.front());
+                    ready.guiWork.pop_front();
+                } else if (!ready.queues.empty()) {
                     queue = ready.queues.front();
                     ready.queues.pop_front();
                 }
             }
-            if (!work.empty()) {
-                for (auto& item : work)
-                    RunGuiWork(item);
+            if (work) {
+                RunGuiWork(*work);
                 continue;
             }
             if (!queue)
@@ -253,7 +251,7 @@ bool OpenDispatcher()
 void CloseDispatcher()
 {
     ReadyList& ready = TheReadyList();
-    std::vector<GuiWork> work;
+    std::deque<GuiWork> work;
     std::deque<std::shared_ptr<LooperQueue>> queues;
     QObject* dispatcher;
     {
@@ -454,50 +452,9 @@ void DropQueued(LooperQueue& queue)
 
 namespace {
 
-    // Takes the work lent by owner, the thread that holds the kit lock and waits for it.
-    std::vector<GuiWork> TakeLentWork(thread_id owner)
-    {
-        std::vector<GuiWork> taken;
-        if (owner < 0)
-            return taken;
-        ReadyList& ready = TheReadyList();
-        std::lock_guard locker(ready.lock);
-        auto& work = ready.guiWork;
-        for (auto at = work.begin(); at != work.end();) {
-            if (at->lender == owner) {
-                taken.push_back(std::move(*at));
-                at = work.erase(at);
-            } else {
-                ++at;
-            }
-        }
-        return taken;
-    }
-
     void RunGuiWork(GuiWork& item)
     {
-        if (item.lender < 0) {
-            item.work();
-            return;
-        }
-        KitLock& kitLock = TheKitLock();
-        thread_id self = find_thread(nullptr);
-        {
-            std::lock_guard locker(kitLock.lock);
-            if (kitLock.count > 0 && kitLock.owner == item.lender)
-                kitLock.owner = self;
-        }
         item.work();
-        {
-            // The levels left go back to the lender; a looper that quit in the work took
-            // its own.
-            std::lock_guard locker(kitLock.lock);
-            if (kitLock.owner == self && kitLock.count > 0)
-                kitLock.owner = item.lender;
-            kitLock.changed.notify_all();
-        }
-        if (item.returned)
-            *item.returned = true;
         kit_wake_waiters();
     }
 
@@ -507,23 +464,11 @@ bool KitLockAcquire(bigtime_t timeout)
 {
     KitLock& kitLock = TheKitLock();
     thread_id self = find_thread(nullptr);
-    // The GUI thread keeps serving work lent by the lock's owner while it waits, or the
-    // owner, waiting for that work, would never let go.
-    bool gui = kit_is_gui_thread();
+    // No holder of the lock waits for the GUI thread, so the GUI thread may wait here.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
     std::unique_lock locker(kitLock.lock);
     auto free = [&] { return kitLock.count == 0 || kitLock.owner == self; };
     while (!free()) {
-        if (gui) {
-            std::vector<GuiWork> lent = TakeLentWork(kitLock.owner);
-            if (!lent.empty()) {
-                locker.unlock();
-                for (auto& item : lent)
-                    RunGuiWork(item);
-                locker.lock();
-                continue;
-            }
-        }
         if (timeout < 0) {
             kitLock.changed.wait(locker);
         } else if (kitLock.changed.wait_until(locker, deadline) == std::cv_status::timeout
@@ -592,6 +537,20 @@ void KitLockReacquire(int32 count)
     kitLock.count += count - 1;
 }
 
+namespace {
+    std::atomic<bool> sApplicationQuitting { false };
+}
+
+bool ApplicationQuitting()
+{
+    return sApplicationQuitting.load();
+}
+
+void SetApplicationQuitting(bool quitting)
+{
+    sApplicationQuitting = quitting;
+}
+
 thread_id GuiThread()
 {
     static std::atomic<thread_id> guiThread { -1 };
@@ -605,8 +564,7 @@ LooperQueue* CurrentDispatch()
     return DispatchStack().empty() ? nullptr : DispatchStack().back();
 }
 
-bool QueueGuiWork(
-    std::function<void()> work, thread_id lender, std::shared_ptr<std::atomic<bool>> returned)
+bool QueueGuiWork(std::function<void()> work)
 {
     EnsureDispatcher();
     ReadyList& ready = TheReadyList();
@@ -614,16 +572,19 @@ bool QueueGuiWork(
         std::lock_guard locker(ready.lock);
         if (sDispatcher.load() == nullptr)
             return false;
-        ready.guiWork.push_back({ std::move(work), lender, std::move(returned) });
-    }
-    if (lender >= 0) {
-        // The GUI thread may be waiting for the lock the lender holds.
-        KitLock& kitLock = TheKitLock();
-        std::lock_guard locker(kitLock.lock);
-        kitLock.changed.notify_all();
+        ready.guiWork.push_back({ std::move(work) });
     }
     PostWake();
     return true;
+}
+
+void PostGuiWork(std::function<void()> work)
+{
+    QueueGuiWork([work = std::move(work)] {
+        KitLockAcquire();
+        work();
+        KitLockRelease();
+    });
 }
 
 bool OffGuiThread()
@@ -883,36 +844,21 @@ void kit_run_on_gui_thread(const std::function<void()>& work)
     }
     // Without a GUI thread to run it (no application, or it has gone), the work runs here,
     // under the kit lock as it would there.
-    auto runHere = [&work] {
-        KitLockAcquire();
-        work();
-        KitLockRelease();
-    };
-    if (!EnsureDispatcher()) {
-        runHere();
-        return;
-    }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    if (KitLockHeld()) {
-        // The caller keeps its lock and lends it to the GUI thread for the work.
-        if (!QueueGuiWork(work, find_thread(nullptr), done)) {
-            runHere();
-            return;
-        }
-        WorkerWaitUntil([&] { return done->load(); });
-        return;
-    }
     bool queued = QueueGuiWork([work, done] {
         KitLockAcquire();
         work();
         KitLockRelease();
         *done = true;
-        kit_wake_waiters();
     });
     if (!queued) {
-        runHere();
+        KitLockAcquire();
+        work();
+        KitLockRelease();
         return;
     }
+    // The wait gives back every level of the kit lock this thread holds, and takes them
+    // again once the work has run: no thread waits for the GUI thread holding that lock.
     kit_wait_while([done] { return !done->load(); });
 }
 

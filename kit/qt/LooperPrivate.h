@@ -134,17 +134,45 @@ void KitLockReacquire(int32 count);
 LooperQueue* CurrentDispatch();
 std::vector<LooperQueue*>& DispatchStack();
 
-// Runs work on the GUI thread at its next turn. With a lender (the id of a thread that
-// holds the kit lock and waits for the work), the GUI thread runs it as the lock's owner, even
-// while it waits for that lock itself, and sets returned once the lock is the lender's again;
-// otherwise work takes the lock itself if it needs it.
-// Returns false (and queues nothing) once the dispatcher is closed.
-bool QueueGuiWork(std::function<void()> work, thread_id lender = -1,
-    std::shared_ptr<std::atomic<bool>> returned = nullptr);
+// Runs work on the GUI thread at its next turn; work takes the kit lock itself if it needs
+// it. Returns false (and queues nothing) once the dispatcher is closed.
+bool QueueGuiWork(std::function<void()> work);
+
+// Runs work later on the GUI thread, under the kit lock, and returns at once, from any
+// thread (from the GUI thread too: it runs at the next turn). Dropped once the GUI thread
+// has gone. This is how calls that return nothing reach Qt from a worker: they change the
+// kit's own state under the kit lock, then post the work that brings the Qt side up to date.
+void PostGuiWork(std::function<void()> work);
+
+// Holds the kit lock for a scope (re-entrant). A worker that takes it waits only until the
+// GUI thread is between messages: nobody holding it ever waits for the GUI thread.
+struct KitLockScope {
+    explicit KitLockScope(bool take = true)
+        : fTaken(take)
+    {
+        if (fTaken)
+            KitLockAcquire();
+    }
+    ~KitLockScope()
+    {
+        if (fTaken)
+            KitLockRelease();
+    }
+    KitLockScope(const KitLockScope&) = delete;
+    KitLockScope& operator=(const KitLockScope&) = delete;
+
+private:
+    bool fTaken;
+};
 
 // True on a thread other than the GUI thread while a Qt application exists: Qt objects must
 // then be reached through kit_run_on_gui_thread.
 bool OffGuiThread();
+
+// Set while the application is quitting (from its Quit until it runs again): alerts are
+// then answered at once with their escape button.
+bool ApplicationQuitting();
+void SetApplicationQuitting(bool quitting);
 
 // The id of the GUI thread (-1 before it is known).
 thread_id GuiThread();

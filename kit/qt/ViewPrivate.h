@@ -82,6 +82,9 @@ struct ViewPrivate {
     // over the view's rectangle in the window and shows and hides it with the view; the
     // view deletes it.
     QPointer<QWidget> native;
+    // Set by views with a native widget: run on the GUI thread at each sync of the window,
+    // to make or reload the widget after a worker attached or changed the view.
+    std::function<void()> realize;
     void SetNativeWidget(QWidget* widget);
     void SyncNative();
     // In a bitmap's window, where nothing shows the native widget, draws what it would show

@@ -35,6 +35,9 @@ public:
     bool Painting() const { return fPaintDepth > 0; }
 
 protected:
+    // Every event is handled under the kit lock, so a worker that changes or deletes the
+    // window (under that lock) never does so in the middle of one.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -77,8 +80,28 @@ struct WindowPrivate {
     void StartPulse();
     bool HasPulseViews() const;
 
+    // The widget follows the kit's own record of the window (frame, title, flags, size
+    // limits, visibility, views). On the GUI thread the kit changes both at once; a worker
+    // changes the record under the kit lock and asks for a sync, which brings the widget up
+    // to date later on the GUI thread (creating it first for a window built by a worker).
+    // Called with the kit lock held.
+    void RequestSync();
+    // On the GUI thread, with the kit lock held.
+    void SyncWidget();
+    // On the GUI thread: makes the widget now if a worker built the window and its sync has
+    // not run yet.
+    void Realize();
+
     BWindow* window;
     KitWindowWidget* widget = nullptr;
+    // The frame on screen, in pixels.
+    QRect frame;
+    bool syncPosted = false;
+    bool titleChanged = false;
+    bool flagsChanged = false;
+    bool geometryChanged = false;
+    bool limitsChanged = false;
+    bool subsetChanged = false;
     QTimer* pulseTimer = nullptr;
     QImage backing;
     QRegion dirty;
@@ -110,6 +133,8 @@ struct WindowPrivate {
     // Menus install this to see Command+key before the window's own shortcuts; it returns
     // true when a menu item took the key.
     std::function<bool(uint32 key, uint32 modifiers)> menuShortcuts;
+    // Set by alerts: closes the window when the application quits, instead of asking it.
+    std::function<void()> dismissForQuit;
 };
 
 namespace kit_private {
