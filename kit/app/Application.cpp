@@ -86,6 +86,7 @@ BApplication::BApplication(const char* signature, status_t* error)
 
 void BApplication::Init(const char* signature, status_t* error)
 {
+    kit_private::SetApplicationQuitting(false);
     fSignature = signature != nullptr ? signature : "";
     if (QCoreApplication::instance() == nullptr) {
         ProgramArguments& arguments = Arguments();
@@ -198,10 +199,32 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
     }
 }
 
+namespace {
+
+// Closes every open alert as if its escape button were pressed.
+void DismissAlerts()
+{
+    for (BWindow* window : kit_private::AllWindows()) {
+        if (!kit_private::WindowExists(window) || !window->Private()->dismissForQuit)
+            continue;
+        window->Lock();
+        auto dismiss = window->Private()->dismissForQuit;
+        dismiss();
+        if (kit_private::WindowExists(window))
+            window->Unlock();
+    }
+}
+
+} // namespace
+
 bool BApplication::QuitRequested()
 {
+    // Alerts are not asked: they close as the application quits, and from here on new ones
+    // are answered at once, so that a window's destructor that waits for a worker never
+    // waits for a user answering that worker's alert.
+    kit_private::SetApplicationQuitting(true);
+    DismissAlerts();
     // Each window is asked in turn; the first that refuses stops the quit.
-    // Alerts are not asked: they close as the application quits.
     std::vector<BWindow*> windows = kit_private::AllWindows();
     for (BWindow* window : windows) {
         if (!kit_private::WindowExists(window) || window->Private()->dismissForQuit)
@@ -209,6 +232,7 @@ bool BApplication::QuitRequested()
         window->Lock();
         if (!window->QuitRequested()) {
             window->Unlock();
+            kit_private::SetApplicationQuitting(false);
             return false;
         }
         window->Quit();
@@ -230,15 +254,7 @@ void BApplication::Quit()
     // Open alerts close as if their escape button were pressed, and later ones are answered
     // so at once, so that no thread waits for a user who has left.
     kit_private::SetApplicationQuitting(true);
-    for (BWindow* window : kit_private::AllWindows()) {
-        if (kit_private::WindowExists(window) && window->Private()->dismissForQuit) {
-            window->Lock();
-            auto dismiss = window->Private()->dismissForQuit;
-            dismiss();
-            if (kit_private::WindowExists(window))
-                window->Unlock();
-        }
-    }
+    DismissAlerts();
     if (fEventLoop != nullptr)
         static_cast<QEventLoop*>(fEventLoop)->exit(0);
 }

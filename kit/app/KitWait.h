@@ -24,9 +24,12 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout 
 // Makes waits in kit_wait_while check their condition now (callable from any thread).
 void kit_wake_waiters();
 
-// Runs work on the GUI thread and returns when it has run. Called on the GUI thread it runs
-// work at once (a queued call to itself would never return). From a worker the call waits
-// until the GUI thread takes it, between messages or inside a nested wait.
+// Runs work on the GUI thread (under the kit lock) and returns when it has run. Called on
+// the GUI thread it runs work at once (a queued call to itself would never return). From a
+// worker the call waits until the GUI thread takes it, between messages or inside a nested
+// wait, and gives back every level of the kit lock it holds meanwhile: only for calls that
+// wait by nature or must return what only Qt knows. Calls that return nothing post their Qt
+// side instead and never wait.
 void kit_run_on_gui_thread(const std::function<void()>& work);
 
 // wait_for_thread that keeps the GUI thread's other loopers working while it waits.

@@ -2,12 +2,16 @@
 // lock and the dispatcher that drains the queues on the GUI thread.
 //
 // Threading: every looper's queue is drained on the GUI thread, one message at a time,
-// each handled to completion. The GUI thread holds the kit lock while it handles a message
-// or paints; a worker's BLooper::Lock takes the same lock, so it waits until the GUI thread
-// is between messages. A nested wait (kit_wait_while) releases the lock and parks the
-// looper whose message is being handled, and every looper the waiting code holds locked, so
-// their later messages wait while the others run. A parked looper is not deleted under the
-// code that waits: its quit takes effect once that code is done with it.
+// each handled to completion. The GUI thread holds the kit lock while it handles a message,
+// runs posted work or handles a window widget's event; a worker's BLooper::Lock takes the
+// same lock, so it waits until the GUI thread is between messages. No thread waits for the
+// GUI thread while it holds the kit lock: calls that return nothing change the kit's own
+// objects under the lock and post the Qt side (PostGuiWork); calls that wait by nature give
+// every level of the lock back while they wait (kit_wait_while). A nested wait on the GUI
+// thread releases the lock and parks the looper whose message is being handled, and every
+// looper the waiting code holds locked, so their later messages wait while the others run.
+// A parked looper is not deleted under the code that waits: its quit takes effect once that
+// code is done with it. DESIGN.md at the project's root has the whole model and lock order.
 //
 // A queue holds at most its capacity of messages posted by workers: a worker that posts
 // faster than the GUI thread drains waits for room. The GUI thread itself never waits (its

@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Application.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <StringView.h>
 #include <TextView.h>
 #include <Window.h>
@@ -51,25 +52,28 @@ private:
         // The test may run between two application objects.
         if (be_app == nullptr)
             return;
-        std::set<BWindow*> current;
+        // Alerts are known by their looper's token, which is never used again: a new alert
+        // may well stand at the address of one just gone.
+        std::set<int32> current;
         fOpen = 0;
         for (int32 index = 0; index < be_app->CountWindows(); index++) {
             auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
             // A worker may still be building it; Go shows it once it is whole.
             if (alert == nullptr || alert->IsHidden())
                 continue;
-            current.insert(alert);
+            const int32 token = BMessenger(alert).LooperToken();
+            current.insert(token);
             fOpen++;
-            if (fAnswered.count(alert) != 0)
+            if (fAnswered.count(token) != 0)
                 continue;
-            if (fNoted.insert(alert).second) {
+            if (fNoted.insert(token).second) {
                 auto* title = dynamic_cast<BStringView*>(alert->FindView("TEST"));
                 seen.append({ title != nullptr ? QByteArray(title->Text()) : QByteArray(),
                     alert->TextView()->Text(), int(alert->AlertType()) });
             }
             if (fHold)
                 continue;
-            fAnswered.insert(alert);
+            fAnswered.insert(token);
             const char key = static_cast<char>('a' + fButton);
             alert->SetShortcut(fButton, key);
             BMessage down(B_KEY_DOWN);
@@ -79,17 +83,17 @@ private:
             down.AddString("bytes", std::string(1, key).c_str());
             alert->PostMessage(&down, alert);
         }
-        // Forget alerts that are gone, so a new one at the same address counts again.
-        std::erase_if(fAnswered, [&](BWindow* window) { return current.count(window) == 0; });
-        std::erase_if(fNoted, [&](BWindow* window) { return current.count(window) == 0; });
+        // Forget alerts that are gone.
+        std::erase_if(fAnswered, [&](int32 token) { return current.count(token) == 0; });
+        std::erase_if(fNoted, [&](int32 token) { return current.count(token) == 0; });
     }
 
     QTimer fTimer;
     bool fHold = false;
     int32 fButton = 0;
     int fOpen = 0;
-    std::set<BWindow*> fAnswered;
-    std::set<BWindow*> fNoted;
+    std::set<int32> fAnswered;
+    std::set<int32> fNoted;
 };
 
 } // namespace test_support

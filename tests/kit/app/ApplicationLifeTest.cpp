@@ -2,11 +2,14 @@
 // has returned, and posts that race with the application going away. Each test builds and
 // deletes its own application, which owns the Qt application object.
 
+#include <Alert.h>
 #include <Application.h>
+#include <InterfaceDefs.h>
 #include <KitWait.h>
 #include <Looper.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <Window.h>
 
 #include <QTimer>
 #include <QtTest>
@@ -65,6 +68,56 @@ private Q_SLOTS:
             worker.detach();
         QVERIFY(finished);
         QVERIFY(shared->ran.load());
+    }
+
+    void alertsCloseWhenTheApplicationQuits()
+    {
+        // Two workers wait in their alerts' Go when the user quits: the application ends,
+        // each Go returns as if its escape button were pressed (-1 without one), and an
+        // alert raised after the quit is answered at once.
+        auto* application = new BApplication(kSignature);
+        std::atomic<int32> escaped { -2 };
+        std::atomic<int32> plain { -2 };
+        std::atomic<int32> late { -2 };
+        std::thread withEscape([&] {
+            auto* alert = new BAlert("", "Cannot connect", "Retry", "Cancel");
+            alert->SetShortcut(1, B_ESCAPE);
+            escaped = alert->Go();
+            kit_wake_waiters();
+        });
+        std::thread withoutEscape([&] {
+            plain = (new BAlert("", "Could not connect to tracker", "OK"))->Go();
+            kit_wake_waiters();
+        });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&watch] {
+            int shown = 0;
+            for (int32 index = 0; index < be_app->CountWindows(); index++)
+                shown += be_app->WindowAt(index)->IsHidden() ? 0 : 1;
+            if (shown == 2) {
+                watch.stop();
+                be_app->PostMessage(B_QUIT_REQUESTED);
+            }
+        });
+        watch.start(10);
+        application->Run();
+        std::thread after([&] {
+            auto* alert = new BAlert("", "Too late", "OK", "Cancel");
+            alert->SetShortcut(1, B_ESCAPE);
+            late = alert->Go();
+            kit_wake_waiters();
+        });
+        status_t waited = kit_wait_while(
+            [&] { return escaped.load() == -2 || plain.load() == -2 || late.load() == -2; },
+            10000000);
+        withEscape.join();
+        withoutEscape.join();
+        after.join();
+        delete application;
+        QCOMPARE(waited, B_OK);
+        QCOMPARE(escaped.load(), 1);
+        QCOMPARE(plain.load(), -1);
+        QCOMPARE(late.load(), 1);
     }
 
     void workersPostingWhileTheApplicationGoes()

@@ -121,7 +121,7 @@ void WindowThreadTest::alertBuiltAndAnsweredOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BAlert* alert = shown.load();
-            return alert != nullptr && alert->Private()->widget->isVisible();
+            return alert != nullptr && (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
         },
         kTimeout);
     bool hasTitle = false;
@@ -171,7 +171,7 @@ void WindowThreadTest::windowBuiltShownAndQuitOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr && window->Private()->widget->isVisible();
+            return window != nullptr && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
         },
         kTimeout);
     // The text view's native widget sits on the GUI thread, where its view is.
@@ -223,7 +223,7 @@ void WindowThreadTest::windowQuitByAWorkerWhilePainting()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr && window->Private()->widget->isVisible();
+            return window != nullptr && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
         },
         kTimeout);
     QPointer<QWidget> widget;
