@@ -1,6 +1,7 @@
 // The registry file: locking, reading, repairing and atomic replacement.
 #include "MediaRegistry.h"
 
+#include <AtomicReplace.h>
 #include <Errors.h>
 #include <FindDirectory.h>
 #include <MediaFiles.h>
@@ -23,6 +24,8 @@ namespace {
 
     const char kHeader[] = "kit-media-registry 1";
     const char kTrailer[] = "end";
+    const char kVersionPrefix[] = "kit-media-registry ";
+    const char kByteOrderMark[] = "\xEF\xBB\xBF";
     // A registry larger than this is not one of ours.
     const off_t kMaxFileSize = 16 * 1024 * 1024;
 
@@ -137,62 +140,70 @@ namespace {
         return B_OK;
     }
 
-    status_t WriteAll(int fd, const std::string& text)
+    // Appends `lines` to the file at `path`, each with a line feed, and syncs it.
+    status_t AppendLines(const std::string& path, const std::vector<std::string>& lines)
     {
+        FileDescriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (fd.Get() < 0)
+            return kit_status_from_errno(errno);
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
         size_t done = 0;
         while (done < text.size()) {
-            ssize_t count = write(fd, text.data() + done, text.size() - done);
+            ssize_t count = write(fd.Get(), text.data() + done, text.size() - done);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
                 return count < 0 ? kit_status_from_errno(errno) : B_IO_ERROR;
             done += static_cast<size_t>(count);
         }
-        return B_OK;
-    }
-
-    // Replaces `path` with `text`: a temporary file in the same folder, synced, renamed over
-    // the old one, and the folder synced so the rename itself survives a crash.
-    status_t ReplaceFile(
-        const std::string& folder, const std::string& path, const std::string& text)
-    {
-        std::string pattern = path + ".XXXXXX";
-        FileDescriptor fd(mkostemp(pattern.data(), O_CLOEXEC));
-        if (fd.Get() < 0)
+        if (fsync(fd.Get()) != 0)
             return kit_status_from_errno(errno);
-        fchmod(fd.Get(), 0600);
-        status_t status = WriteAll(fd.Get(), text);
-        if (status == B_OK && fsync(fd.Get()) != 0)
-            status = kit_status_from_errno(errno);
-        if (status == B_OK && close(fd.Release()) != 0)
-            status = kit_status_from_errno(errno);
-        if (status == B_OK && rename(pattern.c_str(), path.c_str()) != 0)
-            status = kit_status_from_errno(errno);
-        if (status != B_OK) {
-            unlink(pattern.c_str());
-            return status;
-        }
-        FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.Get() >= 0)
-            fsync(directory.Get());
-        return B_OK;
+        return close(fd.Release()) == 0 ? B_OK : kit_status_from_errno(errno);
     }
 
-    // Moves a damaged registry aside under the first free backup name.
-    status_t SetAside(const std::string& path)
+    // Moves a registry in which nothing can be read aside under the first free backup name,
+    // beside it; `target` is the file itself, not a link to it.
+    status_t SetAside(const std::string& target, std::string* movedTo)
     {
         for (int number = 1; number < 1000; number++) {
-            std::string backup = path + ".damaged";
+            std::string backup = target + ".damaged";
             if (number > 1)
                 backup += "-" + std::to_string(number);
             struct stat info;
             if (lstat(backup.c_str(), &info) == 0)
                 continue;
-            if (rename(path.c_str(), backup.c_str()) != 0)
+            if (rename(target.c_str(), backup.c_str()) != 0)
                 return kit_status_from_errno(errno);
+            *movedTo = backup;
             return B_OK;
         }
         return B_NAME_IN_USE;
+    }
+
+    bool IsBlank(const std::string& line)
+    {
+        return line.find_first_not_of(" \t") == std::string::npos;
+    }
+
+    // One record line: two fields (an event without a file) or three.
+    bool ParseLine(const std::string& line, MediaEntry* entry)
+    {
+        const size_t firstTab = line.find('\t');
+        if (firstTab == std::string::npos)
+            return false;
+        size_t secondTab = line.find('\t', firstTab + 1);
+        if (secondTab != std::string::npos && line.find('\t', secondTab + 1) != std::string::npos)
+            return false;
+        const size_t nameEnd = secondTab == std::string::npos ? line.size() : secondTab;
+        if (!Unescape(line.substr(0, firstTab), &entry->type)
+            || !Unescape(line.substr(firstTab + 1, nameEnd - firstTab - 1), &entry->name))
+            return false;
+        entry->path.clear();
+        if (secondTab != std::string::npos && !Unescape(line.substr(secondTab + 1), &entry->path))
+            return false;
+        return !entry->type.empty();
     }
 
 } // namespace
@@ -235,52 +246,61 @@ std::string MediaRegistry::Format(const std::vector<MediaEntry>& entries)
     return text;
 }
 
-bool MediaRegistry::Parse(const std::string& text, std::vector<MediaEntry>* entries)
+bool MediaRegistry::Parse(
+    const std::string& text, std::vector<MediaEntry>* entries, std::vector<std::string>* skipped)
 {
     entries->clear();
+    if (skipped != nullptr)
+        skipped->clear();
     std::set<std::pair<std::string, std::string>> seen;
-    size_t position = 0;
+    size_t position = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     bool headerSeen = false;
-    bool trailerSeen = false;
+    bool firstLine = true;
+    bool anySkipped = false;
     while (position < text.size()) {
         size_t end = text.find('\n', position);
         if (end == std::string::npos)
-            return false; // truncated: every line, the last one too, ends with a line feed
+            end = text.size(); // a last line without its line end
         std::string line = text.substr(position, end - position);
         position = end + 1;
-        if (trailerSeen)
-            return false;
-        if (!headerSeen) {
-            if (line != kHeader)
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (IsBlank(line))
+            continue;
+        if (firstLine) {
+            firstLine = false;
+            if (line == kHeader) {
+                headerSeen = true;
+                continue;
+            }
+            // Another version's file is not ours to read line by line.
+            if (line.compare(0, sizeof(kVersionPrefix) - 1, kVersionPrefix) == 0)
                 return false;
-            headerSeen = true;
-            continue;
         }
-        if (line == kTrailer) {
-            trailerSeen = true;
+        if (line == kHeader || line == kTrailer)
             continue;
-        }
-        size_t firstTab = line.find('\t');
-        size_t secondTab
-            = firstTab == std::string::npos ? std::string::npos : line.find('\t', firstTab + 1);
-        if (secondTab == std::string::npos || line.find('\t', secondTab + 1) != std::string::npos)
-            return false;
         MediaEntry entry;
-        if (!Unescape(line.substr(0, firstTab), &entry.type)
-            || !Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1), &entry.name)
-            || !Unescape(line.substr(secondTab + 1), &entry.path))
-            return false;
-        if (entry.type.empty() || (!entry.path.empty() && entry.path[0] != '/'))
-            return false;
-        if (!seen.insert({ entry.type, entry.name }).second)
-            return false;
+        if (!ParseLine(line, &entry) || !seen.insert({ entry.type, entry.name }).second) {
+            anySkipped = true;
+            if (skipped != nullptr)
+                skipped->push_back(line);
+            continue;
+        }
         entries->push_back(std::move(entry));
     }
-    return trailerSeen;
+    // A header alone is an empty registry; lines that all fail say it is not one.
+    return !entries->empty() || (headerSeen && !anySkipped);
 }
 
-status_t MediaRegistry::Access(
-    const std::function<bool(std::vector<MediaEntry>&)>& change, std::vector<MediaEntry>* result)
+std::string MediaRegistry::FullPath(const std::string& stored)
+{
+    if (stored.empty() || stored[0] == '/')
+        return stored;
+    return Folder() + "/" + stored;
+}
+
+status_t MediaRegistry::Access(const std::function<bool(std::vector<MediaEntry>&)>& change,
+    std::vector<MediaEntry>* result, Note* note, bool repair)
 {
     std::string folder = Folder();
     if (folder.empty())
@@ -303,6 +323,7 @@ status_t MediaRegistry::Access(
 
     std::string path = FilePath();
     std::vector<MediaEntry> entries;
+    std::vector<std::string> skipped;
     bool mustWrite = false;
     std::string text;
     status_t status = ReadFile(path, &text);
@@ -310,11 +331,20 @@ status_t MediaRegistry::Access(
         entries = Defaults();
         mustWrite = true;
     } else if (status == B_OK || status == B_BAD_DATA) {
-        if (status != B_OK || !Parse(text, &entries)) {
-            status = SetAside(path);
+        if (status != B_OK || !Parse(text, &entries, &skipped)) {
+            if (!repair)
+                return B_BAD_DATA;
+            std::string target;
+            std::string movedTo;
+            status = replacement_target(path, &target);
+            if (status == B_OK)
+                status = SetAside(target, &movedTo);
             if (status != B_OK)
                 return status;
+            if (note != nullptr)
+                note->movedTo = movedTo;
             entries = Defaults();
+            skipped.clear();
             mustWrite = true;
         }
     } else {
@@ -324,7 +354,18 @@ status_t MediaRegistry::Access(
     if (change && change(entries))
         mustWrite = true;
     if (mustWrite) {
-        status = ReplaceFile(folder, path, Format(entries));
+        std::string target;
+        status = replacement_target(path, &target);
+        if (status != B_OK)
+            return status;
+        // The lines that could not be read are kept before the file that holds them goes.
+        if (!skipped.empty()) {
+            status = AppendLines(target + ".skipped", skipped);
+            if (status != B_OK)
+                return status;
+        }
+        const std::string formatted = Format(entries);
+        status = atomic_replace(path, formatted.data(), formatted.size(), 0600);
         if (status != B_OK)
             return status;
     }

@@ -1,4 +1,5 @@
-// HEventList: the columns, filling from the registry (sorted, read only, a damaged registry),
+// HEventList: the columns, filling from the registry (sorted, read only, edited by hand,
+// damaged),
 // the selection message, removing rows, and the pop-up menu with the applications for the
 // selected sound file.
 #include "SoundsTestSupport.h"
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void columnsAndSorting();
     void fillsSortedFromTheRegistryWithoutWritingIt();
     void registryWithoutSoundEventsGivesAnEmptyList();
+    void handEditedRegistryKeepsEveryEvent_data();
+    void handEditedRegistryKeepsEveryEvent();
     void damagedRegistryShowsTheSystemEvents_data();
     void damagedRegistryShowsTheSystemEvents();
     void rowsDrawTheirPictureAndTexts();
@@ -320,14 +323,42 @@ void HEventListTest::registryWithoutSoundEventsGivesAnEmptyList()
     QVERIFY(Receive(0));
 }
 
+void HEventListTest::handEditedRegistryKeepsEveryEvent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("CRLF line ends")
+        << QByteArray("kit-media-registry 1\r\nSounds\tBeep\ta.wav\r\nSounds\tDoor\t\r\nend\r\n");
+    QTest::newRow("no final line end")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds\tDoor\t\nend");
+    QTest::newRow("trailing blank line")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds\tDoor\t\nend\n\n");
+    QTest::newRow("an unreadable line among them") << QByteArray(
+        "kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds Bad\nSounds\tDoor\t\nend\n");
+}
+
+void HEventListTest::handEditedRegistryKeepsEveryEvent()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(fRegistry->WriteBytes(bytes));
+
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QCOMPARE(Names(), QStringList({ QStringLiteral("Beep"), QStringLiteral("Door") }));
+    // The relative path names a file beside the registry.
+    QCOMPARE(SoundCells(), QStringList({ QStringLiteral("a.wav"), QStringLiteral("<none>") }));
+    QCOMPARE(QString::fromUtf8(Row("Beep")->Path()),
+        QFileInfo(fRegistry->FilePath()).path() + QStringLiteral("/a.wav"));
+    QCOMPARE(fRegistry->Read(), bytes);
+    QVERIFY(!QFile::exists(fRegistry->FilePath() + QStringLiteral(".damaged")));
+}
+
 void HEventListTest::damagedRegistryShowsTheSystemEvents_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("not a registry") << QByteArray("\x00\xff\x13garbage\n", 11);
-    QTest::newRow("cut short") << QByteArray("kit-media-registry 1\nSounds\tBeep\t/a.wav\n");
-    QTest::newRow("a relative path")
-        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nend\n");
+    QTest::newRow("nothing readable")
+        << QByteArray("kit-media-registry 1\nSounds Beep /a.wav\nSounds\tB\\q\t\nend\n");
 }
 
 void HEventListTest::damagedRegistryShowsTheSystemEvents()
@@ -342,10 +373,18 @@ void HEventListTest::damagedRegistryShowsTheSystemEvents()
     QCOMPARE(SoundCells(),
         QStringList(
             { QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>") }));
-    // The damaged file is kept aside, as it was.
-    QFile backup(fRegistry->FilePath() + QStringLiteral(".damaged"));
+    // The damaged file is kept aside, as it was, and the user is told where, once.
+    const QString backupPath = fRegistry->FilePath() + QStringLiteral(".damaged");
+    QFile backup(backupPath);
     QVERIFY(backup.open(QIODevice::ReadOnly));
     QCOMPARE(backup.readAll(), bytes);
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    QCOMPARE(fAlerts->seen.size(), 1);
+    QVERIFY2(fAlerts->seen[0].text.contains("\"" + backupPath.toUtf8() + "\""),
+        fAlerts->seen[0].text.constData());
+    QCOMPARE(fAlerts->seen[0].type, int(B_WARNING_ALERT));
+    fAlerts->seen.clear();
 }
 
 void HEventListTest::rowsDrawTheirPictureAndTexts()

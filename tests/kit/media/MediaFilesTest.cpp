@@ -1,5 +1,5 @@
-// BMediaFiles and add_system_beep_event: the registry file, its repair, and two programs
-// changing it at once.
+// BMediaFiles and add_system_beep_event: the registry file, how it is read after hand edits,
+// its repair, links to it, and two programs changing it at once.
 #include <Errors.h>
 #include <MediaDefs.h>
 #include <MediaFiles.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,14 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Every file in a folder, hidden ones too, sorted.
+QStringList FilesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class MediaFilesTest : public QObject {
@@ -78,14 +87,23 @@ private Q_SLOTS:
     void unreachableFileGivesAnUnsetRef();
     void removeItemRemovesExactlyOneEntry();
     void addSystemBeepEventKeepsAnExistingFile();
+    void lightHandEditsKeepEveryEvent_data();
+    void lightHandEditsKeepEveryEvent();
     void damagedRegistryIsSetAside_data();
     void damagedRegistryIsSetAside();
     void unwritableSettingsFailWithoutCrash();
+    void linkedRegistryStaysALink();
     void twoProcessesWritingAtOnceLoseNothing();
 
 private:
     QString FilePath() const { return QString::fromStdString(MediaRegistry::FilePath()); }
+    QString Folder() const { return QString::fromStdString(MediaRegistry::Folder()); }
     QString MakeFile(const QString& name);
+    // The text with "%F" standing for the sound files' folder and "%R" for the registry's.
+    QByteArray Expand(QByteArray text) const
+    {
+        return text.replace("%F", fFiles->path().toUtf8()).replace("%R", Folder().toUtf8());
+    }
 
     std::unique_ptr<QTemporaryDir> fConfig;
     std::unique_ptr<QTemporaryDir> fFiles;
@@ -248,23 +266,107 @@ void MediaFilesTest::addSystemBeepEventKeepsAnExistingFile()
     QCOMPARE(WalkMap()["New E-mail"], std::string());
 }
 
+void MediaFilesTest::lightHandEditsKeepEveryEvent_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    // What a walk gives: name, then path ("" for none).
+    QTest::addColumn<QByteArrayList>("events");
+    QTest::addColumn<QByteArrayList>("skipped");
+
+    const QByteArrayList two = { "Beep", "%F/beep.wav", "Startup", "" };
+    QTest::newRow("CRLF line ends") << QByteArray(
+        "kit-media-registry 1\r\nSounds\tBeep\t%F/beep.wav\r\nSounds\tStartup\t\r\n"
+        "end\r\n") << two << QByteArrayList();
+    QTest::newRow("no final line end")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\t\nend")
+        << two << QByteArrayList();
+    QTest::newRow("no end line, no final line end")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\t") << two
+        << QByteArrayList();
+    QTest::newRow("trailing blank line")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\t\nend\n\n")
+        << two << QByteArrayList();
+    QTest::newRow("blank lines between") << QByteArray(
+        "\nkit-media-registry 1\n\nSounds\tBeep\t%F/beep.wav\n  \t\nSounds\tStartup\t\n"
+        "\nend\n") << two << QByteArrayList();
+    QTest::newRow("byte order mark and CRLF") << QByteArray(
+        "\xEF\xBB\xBFkit-media-registry 1\r\nSounds\tBeep\t%F/beep.wav\r\n"
+        "Sounds\tStartup\t\r\nend\r\n") << two << QByteArrayList();
+    QTest::newRow("relative path")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\tbeep.wav\nend\n")
+        << QByteArrayList { "Beep", "%R/beep.wav" } << QByteArrayList();
+    QTest::newRow("no header") << QByteArray("Sounds\tBeep\t%F/beep.wav\nSounds\tStartup\t\n")
+                               << two << QByteArrayList();
+    QTest::newRow("record after the end line")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nend\nSounds\tStartup\t\n")
+        << two << QByteArrayList();
+    QTest::newRow("event without the tab before its path")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\nend\n")
+        << two << QByteArrayList();
+    // Lines that cannot be read are skipped, and the others used.
+    QTest::newRow("unreadable lines")
+        << QByteArray("kit-media-registry 1\nSounds\tB\\x\t\nSounds\tBeep\t%F/beep.wav\n"
+                      "Sounds    Spaces    /a.wav\r\nSounds\tStartup\t\n\tNo type\t\nend\n")
+        << two << QByteArrayList { "Sounds\tB\\x\t", "Sounds    Spaces    /a.wav", "\tNo type\t" };
+    QTest::newRow("second line for an event")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\t\n"
+                      "Sounds\tBeep\t%F/other.wav\nend\n")
+        << two << QByteArrayList { "Sounds\tBeep\t%F/other.wav" };
+}
+
+void MediaFilesTest::lightHandEditsKeepEveryEvent()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArrayList, events);
+    QFETCH(QByteArrayList, skipped);
+    contents = Expand(contents);
+    QVERIFY(QDir().mkpath(Folder()));
+    WriteAll(FilePath(), contents);
+
+    Events expected;
+    for (int i = 0; i + 1 < events.size(); i += 2)
+        expected.emplace_back(events[i].toStdString(), Expand(events[i + 1]).toStdString());
+    QCOMPARE(Walk(), expected);
+    // Reading changes nothing and sets nothing aside.
+    QCOMPARE(ReadAll(FilePath()), contents);
+    QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
+
+    // The next change writes every event back as it was written, in the file's own form,
+    // and keeps the lines that could not be read beside it.
+    std::vector<BPrivate::MediaEntry> before;
+    MediaRegistry::Parse(contents.toStdString(), &before);
+    QCOMPARE(add_system_beep_event("Later"), status_t(B_OK));
+    std::vector<BPrivate::MediaEntry> after;
+    std::vector<std::string> skippedAfter;
+    QVERIFY(MediaRegistry::Parse(ReadAll(FilePath()).toStdString(), &after, &skippedAfter));
+    QVERIFY(skippedAfter.empty());
+    QVERIFY(ReadAll(FilePath()).startsWith("kit-media-registry 1\n"));
+    QVERIFY(!ReadAll(FilePath()).contains('\r'));
+    QCOMPARE(after.size(), before.size() + 1);
+    for (size_t i = 0; i < before.size(); i++) {
+        QCOMPARE(after[i].name, before[i].name);
+        QCOMPARE(after[i].path, before[i].path);
+    }
+    expected.emplace_back("Later", "");
+    QCOMPARE(Walk(), expected);
+    QByteArray kept;
+    for (const QByteArray& line : skipped)
+        kept += Expand(line) + '\n';
+    QCOMPARE(ReadAll(FilePath() + QStringLiteral(".skipped")), kept);
+}
+
 void MediaFilesTest::damagedRegistryIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("contents");
 
+    // Nothing in these can be read.
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("foreign") << QByteArray("[Sounds]\nBeep=/usr/share/sounds/beep.wav\n");
     QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage", 13);
-    QTest::newRow("truncated") << QByteArray("kit-media-registry 1\nSounds\tBeep\t\n");
-    QTest::newRow("cut inside a line") << QByteArray("kit-media-registry 1\nSounds\tBe");
-    QTest::newRow("newer version") << QByteArray("kit-media-registry 2\nend\n");
-    QTest::newRow("too few fields") << QByteArray("kit-media-registry 1\nSounds\tBeep\nend\n");
+    QTest::newRow("newer version") << QByteArray("kit-media-registry 2\nSounds\tBeep\t\nend\n");
     QTest::newRow("bad escape") << QByteArray("kit-media-registry 1\nSounds\tB\\x\t\nend\n");
-    QTest::newRow("relative path")
-        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nend\n");
-    QTest::newRow("duplicate") << QByteArray(
-        "kit-media-registry 1\nSounds\tBeep\t\nSounds\tBeep\t/a.wav\nend\n");
-    QTest::newRow("after the end") << QByteArray("kit-media-registry 1\nend\nSounds\tX\t\n");
+    QTest::newRow("only unreadable lines")
+        << QByteArray("kit-media-registry 1\r\nSounds Beep /a.wav\r\n\tBeep\t\r\nend\r\n");
 }
 
 void MediaFilesTest::damagedRegistryIsSetAside()
@@ -297,6 +399,44 @@ void MediaFilesTest::unwritableSettingsFailWithoutCrash()
     QVERIFY(files.RewindRefs(BMediaFiles::B_SOUNDS) != B_OK);
     QCOMPARE(files.GetNextRef(nullptr), status_t(B_NO_INIT));
     QVERIFY(add_system_beep_event("X") != B_OK);
+}
+
+void MediaFilesTest::linkedRegistryStaysALink()
+{
+    // The registry kept with the user's other settings, linked in by a relative link.
+    const QString dotfiles = fFiles->filePath(QStringLiteral("dotfiles"));
+    QVERIFY(QDir().mkpath(dotfiles) && QDir().mkpath(Folder()));
+    const QString target = dotfiles + QStringLiteral("/sounds.registry");
+    const QByteArray link = QDir(Folder()).relativeFilePath(target).toUtf8();
+    WriteAll(target, "kit-media-registry 1\nSounds\tBeep\t\nend\n");
+    QCOMPARE(chmod(target.toLocal8Bit().constData(), 0644), 0);
+    QCOMPARE(symlink(link.constData(), FilePath().toLocal8Bit().constData()), 0);
+
+    std::string file = MakeFile(QStringLiteral("start.wav")).toStdString();
+    entry_ref ref;
+    QCOMPARE(get_ref_for_path(file.c_str(), &ref), status_t(B_OK));
+    BMediaFiles files;
+    QCOMPARE(files.SetRefFor(BMediaFiles::B_SOUNDS, "Startup", ref), status_t(B_OK));
+
+    // The link is untouched; the file it names holds the change and keeps its permissions.
+    QCOMPARE(QFile::symLinkTarget(FilePath()), QFileInfo(target).absoluteFilePath());
+    char written[PATH_MAX] = {};
+    QVERIFY(readlink(FilePath().toLocal8Bit().constData(), written, sizeof(written) - 1) > 0);
+    QCOMPARE(QByteArray(written), link);
+    QCOMPARE(ReadAll(target),
+        "kit-media-registry 1\nSounds\tBeep\t\nSounds\tStartup\t" + QByteArray::fromStdString(file)
+            + "\nend\n");
+    QCOMPARE(QFileInfo(target).permissions() & QFileDevice::WriteGroup, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadOther);
+    QCOMPARE(FilesIn(dotfiles), QStringList { "sounds.registry" });
+
+    // A file in which nothing can be read is set aside beside itself, and the link kept.
+    WriteAll(target, "not a registry");
+    QCOMPARE(Walk(), kSystemEvents);
+    QVERIFY(QFileInfo(FilePath()).isSymLink());
+    QCOMPARE(ReadAll(target + QStringLiteral(".damaged")), QByteArray("not a registry"));
+    QVERIFY(ReadAll(target).startsWith("kit-media-registry 1\n"));
+    QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
 }
 
 void MediaFilesTest::twoProcessesWritingAtOnceLoseNothing()
@@ -341,9 +481,7 @@ void MediaFilesTest::twoProcessesWritingAtOnceLoseNothing()
         }
     }
     // No temporary file is left behind.
-    QStringList left = QDir(QString::fromStdString(MediaRegistry::Folder())).entryList(QDir::Files);
-    left.sort();
-    QCOMPARE(left, (QStringList { "media-registry", "media-registry.lock" }));
+    QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
 }
 
 QTEST_GUILESS_MAIN(MediaFilesTest)
