@@ -10,6 +10,7 @@
 #include <Path.h>
 
 #include <algorithm>
+#include <atomic>
 
 using BPrivate::MediaEntry;
 using BPrivate::MediaRegistry;
@@ -53,6 +54,44 @@ void TellSetAside(const MediaRegistry::Note& note)
         B_WARNING_ALERT);
 }
 
+// Why the registry cannot be read, in words.
+const char* Reason(status_t status)
+{
+    switch (status) {
+    case B_PERMISSION_DENIED:
+        return "permission denied";
+    case B_LINK_LIMIT:
+        return "its symbolic links form a loop";
+    case B_BAD_DATA:
+        return "nothing in it can be read, and it cannot be moved aside";
+    case B_NOT_A_DIRECTORY:
+        return "a file stands where its folder should be";
+    case B_IS_A_DIRECTORY:
+        return "it is a folder";
+    case B_IO_ERROR:
+        return "an input/output error";
+    default:
+        return "it cannot be opened";
+    }
+}
+
+// The list of events could not be read: said once until it can be read again, so a
+// program that reads it over and over does not repeat itself.
+std::atomic<bool> sToldUnreadable { false };
+
+void TellUnreadable(status_t status)
+{
+    if (status == B_OK) {
+        sToldUnreadable = false;
+        return;
+    }
+    if (sToldUnreadable.exchange(true))
+        return;
+    Tell("The sound events cannot be read from \"" + MediaRegistry::FilePath()
+            + "\": " + Reason(status) + ".",
+        B_STOP_ALERT);
+}
+
 } // namespace
 
 BMediaFiles::BMediaFiles() = default;
@@ -70,6 +109,7 @@ status_t BMediaFiles::RewindRefs(const char* type)
     MediaRegistry::Note note;
     status_t status = MediaRegistry::Access(nullptr, &entries, &note);
     TellSetAside(note);
+    TellUnreadable(status);
     if (status != B_OK)
         return status;
     for (MediaEntry& entry : entries) {

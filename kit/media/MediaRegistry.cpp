@@ -45,6 +45,12 @@ namespace {
         FileDescriptor& operator=(const FileDescriptor&) = delete;
 
         int Get() const { return fFd; }
+        void Reset(int fd)
+        {
+            if (fFd >= 0)
+                close(fFd);
+            fFd = fd;
+        }
         int Release()
         {
             int fd = fFd;
@@ -305,19 +311,34 @@ status_t MediaRegistry::Access(const std::function<bool(std::vector<MediaEntry>&
     std::string folder = Folder();
     if (folder.empty())
         return B_ENTRY_NOT_FOUND;
-    // The settings folder and ours below it; an existing folder is fine.
+    // The settings folder and ours below it; an existing folder is fine, and one that
+    // cannot be made leaves a registry to read, if any, but none to write.
     std::string parent = folder.substr(0, folder.rfind('/'));
     mkdir(parent.c_str(), 0700);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST && errno != EACCES && errno != EPERM
+        && errno != EROFS)
         return kit_status_from_errno(errno);
 
+    // Without a lock (it cannot be created) the registry is only read: writers rename
+    // whole files into place, so a reader never sees a part of one.
     std::string lockPath = FilePath() + ".lock";
     FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.Get() < 0)
-        return kit_status_from_errno(errno);
-    while (flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+    status_t readOnly = B_OK;
+    if (lock.Get() < 0) {
+        if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT)
             return kit_status_from_errno(errno);
+        readOnly = kit_status_from_errno(errno);
+        // A lock file that exists but cannot be written still locks.
+        FileDescriptor existing(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info;
+        if (existing.Get() >= 0 && fstat(existing.Get(), &info) == 0 && S_ISREG(info.st_mode))
+            lock.Reset(existing.Release());
+    }
+    if (lock.Get() >= 0) {
+        while (flock(lock.Get(), LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return kit_status_from_errno(errno);
+        }
     }
     // Closing the descriptor at the end releases the lock.
 
@@ -329,10 +350,10 @@ status_t MediaRegistry::Access(const std::function<bool(std::vector<MediaEntry>&
     status_t status = ReadFile(path, &text);
     if (status == B_ENTRY_NOT_FOUND) {
         entries = Defaults();
-        mustWrite = true;
+        mustWrite = readOnly == B_OK;
     } else if (status == B_OK || status == B_BAD_DATA) {
         if (status != B_OK || !Parse(text, &entries, &skipped)) {
-            if (!repair)
+            if (!repair || readOnly != B_OK)
                 return B_BAD_DATA;
             std::string target;
             std::string movedTo;
@@ -351,8 +372,11 @@ status_t MediaRegistry::Access(const std::function<bool(std::vector<MediaEntry>&
         return status;
     }
 
-    if (change && change(entries))
+    if (change && change(entries)) {
+        if (readOnly != B_OK)
+            return readOnly;
         mustWrite = true;
+    }
     if (mustWrite) {
         std::string target;
         status = replacement_target(path, &target);

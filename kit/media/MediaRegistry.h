@@ -31,6 +31,10 @@ struct MediaEntry {
 // aside: renamed to media-registry.damaged (then .damaged-2, -3, ...) and a fresh registry
 // with the three system sound events takes its place. A missing file is created with them.
 //
+// When the lock cannot be created (a read-only folder), the registry is read without it,
+// which is safe as writers only ever rename whole files into place, and every change is
+// refused.
+//
 // File format, UTF-8 or any bytes, one record per line, fields separated by a tab:
 //     kit-media-registry 1
 //     <type> TAB <name> TAB <path>

@@ -1,5 +1,5 @@
 // HEventList: the columns, filling from the registry (sorted, read only, edited by hand,
-// damaged),
+// damaged, unreadable),
 // the selection message, removing rows, and the pop-up menu with the applications for the
 // selected sound file.
 #include "SoundsTestSupport.h"
@@ -127,6 +127,7 @@ private Q_SLOTS:
     void handEditedRegistryKeepsEveryEvent();
     void damagedRegistryShowsTheSystemEvents_data();
     void damagedRegistryShowsTheSystemEvents();
+    void unreadableRegistryGivesAnEmptyListAndSaysWhyOnce();
     void rowsDrawTheirPictureAndTexts();
     void selectionTellsTheWindow();
     void removeEventTakesTheEventOutOfRegistryAndList();
@@ -384,6 +385,39 @@ void HEventListTest::damagedRegistryShowsTheSystemEvents()
     QVERIFY2(fAlerts->seen[0].text.contains("\"" + backupPath.toUtf8() + "\""),
         fAlerts->seen[0].text.constData());
     QCOMPARE(fAlerts->seen[0].type, int(B_WARNING_ALERT));
+    fAlerts->seen.clear();
+}
+
+void HEventListTest::unreadableRegistryGivesAnEmptyListAndSaysWhyOnce()
+{
+    // A loop of links where the registry should be.
+    const QByteArray path = fRegistry->FilePath().toLocal8Bit();
+    QVERIFY(QDir().mkpath(QFileInfo(fRegistry->FilePath()).path()));
+    QCOMPARE(symlink("media-registry.loop", path.constData()), 0);
+    QCOMPARE(symlink("media-registry", (path + ".loop").constData()), 0);
+
+    for (int fill = 0; fill < 2; fill++) {
+        fList->SetType(BMediaFiles::B_SOUNDS);
+        QCOMPARE(fList->CountEvents(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    QCOMPARE(fAlerts->seen.size(), 1);
+    QCOMPARE(fAlerts->seen[0].text,
+        "The sound events cannot be read from \"" + path + "\": its symbolic links form a loop.");
+    QCOMPARE(fAlerts->seen[0].type, int(B_STOP_ALERT));
+    QVERIFY(QFileInfo(fRegistry->FilePath()).isSymLink());
+    QVERIFY(!QFile::exists(fRegistry->FilePath() + QStringLiteral(".damaged")));
+    fAlerts->seen.clear();
+
+    // Once it can be read again, a later failure is told again.
+    QVERIFY(QFile::remove(fRegistry->FilePath()));
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QCOMPARE(fList->CountEvents(), 3);
+    QVERIFY(QFile::remove(fRegistry->FilePath()));
+    QCOMPARE(symlink("media-registry.loop", path.constData()), 0);
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->seen.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
     fAlerts->seen.clear();
 }
 

@@ -28,6 +28,8 @@
 
 #include "MediaRegistry.h"
 
+#include <ReadOnlyFolder.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +45,12 @@ namespace {
 
 constexpr int kTimeout = 5000;
 constexpr char kRunAppArgument[] = "--run-app";
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool WriteFile(const QString& path, const QByteArray& content)
 {
@@ -274,6 +282,7 @@ private Q_SLOTS:
     void soundMenuOffersRowsThenFolders();
     void choosingFromTheMenuWritesTheRegistry();
     void refusedAssignmentKeepsWhatTheRegistryHolds();
+    void readOnlyRegistryFolderListsAndRefuses();
     void fileFromTheOpenPanel_data();
     void fileFromTheOpenPanel();
     void playRestartsAndStopEndsIt();
@@ -468,6 +477,35 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
     QCOMPARE(RegistryPath("Door Bell"), (fElsewhere + QStringLiteral("/long.wav")).toUtf8());
     QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
     QCOMPARE(MarkedLabel(window), QByteArray("long.wav"));
+}
+
+void HWindowTest::readOnlyRegistryFolderListsAndRefuses()
+{
+    // A registry whose folder cannot be written, and which never had its lock file there.
+    const QString folder = QString::fromStdString(BPrivate::MediaRegistry::Folder());
+    QVERIFY(QFile::remove(folder + QStringLiteral("/media-registry.lock")));
+    const QByteArray before = ReadAll(folder + QStringLiteral("/media-registry"));
+    test_support::ReadOnlyFolder readOnly(folder.toStdString());
+    if (!readOnly.IsReadOnly())
+        QSKIP("the folder cannot be made read-only here");
+
+    HWindow* window = OpenWindow();
+    QCOMPARE(ListOf(window)->CountEvents(), 4);
+    QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
+
+    Select("Door Bell");
+    BMenuItem* chime = FieldOf(window)->Menu()->FindItem("chime.wav");
+    chime->SetMarked(true);
+    AlertSeen seen;
+    AnswerAlert(&seen, 0);
+    chime->Invoke();
+    QVERIFY(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }, kTimeout));
+    QVERIFY(Settle(window));
+    QCOMPARE(seen.text, QByteArray("Error"));
+    QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
+    QCOMPARE(MarkedLabel(window), QByteArray("long.wav"));
+    QCOMPARE(ReadAll(folder + QStringLiteral("/media-registry")), before);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/media-registry.lock")));
 }
 
 void HWindowTest::fileFromTheOpenPanel_data()

@@ -1,5 +1,6 @@
 // BMediaFiles and add_system_beep_event: the registry file, how it is read after hand edits,
-// its repair, links to it, and two programs changing it at once.
+// its repair, links to it, read-only and unreadable registries, and two programs changing it
+// at once.
 #include <Errors.h>
 #include <MediaDefs.h>
 #include <MediaFiles.h>
@@ -7,15 +8,19 @@
 
 #include "MediaRegistry.h"
 
+#include <ReadOnlyFolder.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+#include <linux/capability.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +77,33 @@ QStringList FilesIn(const QString& folder)
     return names;
 }
 
+// While it lives, this thread is held to the files' permissions even when it runs as root:
+// the capabilities that pass over them are left out of its effective set.
+class PermissionsApply {
+public:
+    PermissionsApply()
+    {
+        fHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        fHeader.pid = 0;
+        if (syscall(SYS_capget, &fHeader, fSaved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { fSaved[0], fSaved[1] };
+        for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        fChanged = syscall(SYS_capset, &fHeader, reduced) == 0;
+    }
+    ~PermissionsApply()
+    {
+        if (fChanged)
+            syscall(SYS_capset, &fHeader, fSaved);
+    }
+
+private:
+    __user_cap_header_struct fHeader {};
+    __user_cap_data_struct fSaved[2] {};
+    bool fChanged = false;
+};
+
 } // namespace
 
 class MediaFilesTest : public QObject {
@@ -93,6 +125,10 @@ private Q_SLOTS:
     void damagedRegistryIsSetAside();
     void unwritableSettingsFailWithoutCrash();
     void linkedRegistryStaysALink();
+    void readOnlyFolderIsReadAndRefusesChanges_data();
+    void readOnlyFolderIsReadAndRefusesChanges();
+    void unreadableRegistryIsLeftAlone_data();
+    void unreadableRegistryIsLeftAlone();
     void twoProcessesWritingAtOnceLoseNothing();
 
 private:
@@ -437,6 +473,88 @@ void MediaFilesTest::linkedRegistryStaysALink()
     QCOMPARE(ReadAll(target + QStringLiteral(".damaged")), QByteArray("not a registry"));
     QVERIFY(ReadAll(target).startsWith("kit-media-registry 1\n"));
     QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
+}
+
+void MediaFilesTest::readOnlyFolderIsReadAndRefusesChanges_data()
+{
+    QTest::addColumn<bool>("lockLeftBefore");
+    QTest::newRow("lock file never made") << false;
+    QTest::newRow("lock file made before") << true;
+}
+
+void MediaFilesTest::readOnlyFolderIsReadAndRefusesChanges()
+{
+    QFETCH(bool, lockLeftBefore);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QByteArray contents
+        = Expand("kit-media-registry 1\nSounds\tBeep\t%F/beep.wav\nSounds\tDoor\t\nend\n");
+    WriteAll(FilePath(), contents);
+    if (lockLeftBefore)
+        WriteAll(FilePath() + QStringLiteral(".lock"), QByteArray());
+    const QStringList before = FilesIn(Folder());
+    test_support::ReadOnlyFolder readOnly(Folder().toStdString());
+    if (!readOnly.IsReadOnly())
+        QSKIP("the folder cannot be made read-only here");
+
+    const Events events = { { "Beep", Expand("%F/beep.wav").toStdString() }, { "Door", "" } };
+    QCOMPARE(Walk(), events);
+    entry_ref found;
+    BMediaFiles files;
+    QCOMPARE(files.GetRefFor(BMediaFiles::B_SOUNDS, "Door", &found), status_t(B_OK));
+
+    std::string file = MakeFile(QStringLiteral("door.wav")).toStdString();
+    entry_ref ref;
+    QCOMPARE(get_ref_for_path(file.c_str(), &ref), status_t(B_OK));
+    QVERIFY(files.SetRefFor(BMediaFiles::B_SOUNDS, "Door", ref) != B_OK);
+    QVERIFY(files.RemoveItem(BMediaFiles::B_SOUNDS, "Door") != B_OK);
+    QVERIFY(add_system_beep_event("New") != B_OK);
+    QCOMPARE(Walk(), events);
+    QCOMPARE(ReadAll(FilePath()), contents);
+    QCOMPARE(FilesIn(Folder()), before);
+}
+
+void MediaFilesTest::unreadableRegistryIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<int>("status");
+    QTest::newRow("loop of links") << true << int(B_LINK_LIMIT);
+    QTest::newRow("no permission to read") << false << int(B_PERMISSION_DENIED);
+}
+
+void MediaFilesTest::unreadableRegistryIsLeftAlone()
+{
+    QFETCH(bool, loop);
+    QFETCH(int, status);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QByteArray path = FilePath().toLocal8Bit();
+    if (loop) {
+        QCOMPARE(symlink("media-registry.other", path.constData()), 0);
+        QCOMPARE(symlink("media-registry", (path + ".other").constData()), 0);
+    } else {
+        WriteAll(FilePath(), "kit-media-registry 1\nSounds\tBeep\t\nend\n");
+        QCOMPARE(chmod(path.constData(), 0), 0);
+    }
+    const QStringList before = FilesIn(Folder());
+    std::string file = MakeFile(QStringLiteral("a.wav")).toStdString();
+    entry_ref ref;
+    QCOMPARE(get_ref_for_path(file.c_str(), &ref), status_t(B_OK));
+
+    {
+        PermissionsApply permissions;
+        BMediaFiles files;
+        QCOMPARE(files.RewindRefs(BMediaFiles::B_SOUNDS), status_t(status));
+        QCOMPARE(files.GetNextRef(nullptr), status_t(B_NO_INIT));
+        QVERIFY(files.SetRefFor(BMediaFiles::B_SOUNDS, "Beep", ref) != B_OK);
+        QVERIFY(add_system_beep_event("X") != B_OK);
+    }
+    // Nothing was set aside, replaced or added but the lock.
+    QStringList after = FilesIn(Folder());
+    after.removeAll(QStringLiteral("media-registry.lock"));
+    QCOMPARE(after, before);
+    if (!loop) {
+        chmod(path.constData(), 0600);
+        QCOMPARE(ReadAll(FilePath()), QByteArray("kit-media-registry 1\nSounds\tBeep\t\nend\n"));
+    }
 }
 
 void MediaFilesTest::twoProcessesWritingAtOnceLoseNothing()
