@@ -7,11 +7,14 @@
 #include <MediaFiles.h>
 #include <Path.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
@@ -28,6 +31,8 @@ namespace {
     const char kByteOrderMark[] = "\xEF\xBB\xBF";
     // A registry larger than this is not one of ours.
     const off_t kMaxFileSize = 16 * 1024 * 1024;
+    // A temporary file untouched for this long belongs to a writer that died.
+    const int kStaleSeconds = 60;
 
     // Closes a descriptor when it goes out of scope.
     class FileDescriptor final {
@@ -186,6 +191,51 @@ namespace {
             return B_OK;
         }
         return B_NAME_IN_USE;
+    }
+
+    // Earlier writers named their temporary files "media-registry.XXXXXX". Those a killed
+    // writer left behind are removed once stale; a name of six letters of one case
+    // ("media-registry.backup") is the user's and never one of them, as the random part
+    // of those holds a digit or a capital in all but a few cases in a thousand.
+    void RemoveStaleOldTemporaries(const std::string& target)
+    {
+        const size_t slash = target.rfind('/');
+        const std::string folder = target.substr(0, slash);
+        const std::string prefix = target.substr(slash + 1) + ".";
+        DIR* directory = opendir(folder.c_str());
+        if (directory == nullptr)
+            return;
+        std::vector<std::string> candidates;
+        while (dirent* entry = readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            bool random = true;
+            bool mixed = false;
+            for (size_t i = prefix.size(); i < name.size(); i++) {
+                const char c = name[i];
+                random = random && (isalnum(static_cast<unsigned char>(c)) != 0);
+                mixed = mixed || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            }
+            if (random && mixed)
+                candidates.push_back(folder + "/" + name);
+        }
+        closedir(directory);
+        const time_t now = time(nullptr);
+        for (const std::string& candidate : candidates) {
+            FileDescriptor fd(
+                open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat info;
+            char start[sizeof(kHeader) - 1] = {};
+            if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)
+                || now - info.st_mtime <= kStaleSeconds || flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            // What such a writer had written so far: nothing, or the start of a registry.
+            const ssize_t count = read(fd.Get(), start, sizeof(start));
+            if (count < 0 || memcmp(start, kHeader, static_cast<size_t>(count)) != 0)
+                continue;
+            unlink(candidate.c_str());
+        }
     }
 
     bool IsBlank(const std::string& line)
@@ -388,6 +438,8 @@ status_t MediaRegistry::Access(const std::function<bool(std::vector<MediaEntry>&
             if (status != B_OK)
                 return status;
         }
+        remove_stale_replacements(path, kStaleSeconds);
+        RemoveStaleOldTemporaries(target);
         const std::string formatted = Format(entries);
         status = atomic_replace(path, formatted.data(), formatted.size(), 0600);
         if (status != B_OK)

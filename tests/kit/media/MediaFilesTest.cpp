@@ -1,6 +1,7 @@
 // BMediaFiles and add_system_beep_event: the registry file, how it is read after hand edits,
-// its repair, links to it, read-only and unreadable registries, and two programs changing it
-// at once.
+// its repair, links to it, read-only and unreadable registries, and programs changing it at
+// once or killed while they do.
+#include <AtomicReplace.h>
 #include <Errors.h>
 #include <MediaDefs.h>
 #include <MediaFiles.h>
@@ -16,9 +17,12 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <map>
+#include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -77,6 +81,16 @@ QStringList FilesIn(const QString& folder)
     return names;
 }
 
+// Sets a file's times `seconds` into the past.
+bool Age(const QString& path, int seconds)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // While it lives, this thread is held to the files' permissions even when it runs as root:
 // the capabilities that pass over them are left out of its effective set.
 class PermissionsApply {
@@ -129,7 +143,10 @@ private Q_SLOTS:
     void readOnlyFolderIsReadAndRefusesChanges();
     void unreadableRegistryIsLeftAlone_data();
     void unreadableRegistryIsLeftAlone();
+    void staleTemporariesGoOnTheNextWrite_data();
+    void staleTemporariesGoOnTheNextWrite();
     void twoProcessesWritingAtOnceLoseNothing();
+    void killedWritersLeaveNothingBehind();
 
 private:
     QString FilePath() const { return QString::fromStdString(MediaRegistry::FilePath()); }
@@ -557,6 +574,61 @@ void MediaFilesTest::unreadableRegistryIsLeftAlone()
     }
 }
 
+void MediaFilesTest::staleTemporariesGoOnTheNextWrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("removed");
+
+    const QString ours = QString::fromStdString(BPrivate::temporary_name_prefix("media-registry"));
+    const QByteArray part("kit-media-registry 1\nSounds\tBe");
+    QTest::newRow("left by a killed writer") << ours + "Ab12Cd" << part << 120 << false << true;
+    QTest::newRow("empty, left by a killed writer")
+        << ours + "Zz9Yy8" << QByteArray() << 120 << false << true;
+    QTest::newRow("a writer's, just made") << ours + "N3wOne" << part << 0 << false << false;
+    QTest::newRow("a slow writer's, still locked")
+        << ours + "L0cked" << part << 120 << true << false;
+    // The names earlier writers gave.
+    QTest::newRow("old name, killed writer")
+        << "media-registry.Xy12ab" << part << 120 << false << true;
+    QTest::newRow("old name, locked") << "media-registry.Q9w8e7" << part << 120 << true << false;
+    // The user's own files beside the registry.
+    QTest::newRow("user's backup")
+        << "media-registry.backup" << QByteArray("kit-media-registry 1\nend\n") << 120 << false
+        << false;
+    QTest::newRow("user's file of such a name")
+        << "media-registry.N0tOur" << QByteArray("notes") << 120 << false << false;
+}
+
+void MediaFilesTest::staleTemporariesGoOnTheNextWrite()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(int, age);
+    QFETCH(bool, locked);
+    QFETCH(bool, removed);
+    Walk(); // the registry exists
+    const QString path = Folder() + QLatin1Char('/') + name;
+    WriteAll(path, contents);
+    QVERIFY(Age(path, age));
+    int holder = -1;
+    if (locked) {
+        holder = open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        QCOMPARE(flock(holder, LOCK_EX), 0);
+    }
+
+    // Reading leaves it; writing removes it when it is stale.
+    QCOMPARE(Walk(), kSystemEvents);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(add_system_beep_event("Later"), status_t(B_OK));
+    QCOMPARE(QFile::exists(path), !removed);
+    if (holder >= 0)
+        close(holder);
+    QCOMPARE(Walk().back().first, std::string("Later"));
+}
+
 void MediaFilesTest::twoProcessesWritingAtOnceLoseNothing()
 {
     const int kPerProcess = 60;
@@ -600,6 +672,41 @@ void MediaFilesTest::twoProcessesWritingAtOnceLoseNothing()
     }
     // No temporary file is left behind.
     QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
+}
+
+void MediaFilesTest::killedWritersLeaveNothingBehind()
+{
+    const int kKills = 30;
+    Walk();
+    for (int kill = 0; kill < kKills; kill++) {
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (int i = 0;; i++) {
+                std::string name = "k" + std::to_string(kill) + "-" + std::to_string(i % 50);
+                (void)add_system_beep_event(name.c_str());
+                if (i == 0 && write(ready[1], "w", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(ready[1]);
+        // Killed at some moment after its first write, in the middle of another one or not.
+        char byte = 0;
+        QCOMPARE(read(ready[0], &byte, 1), ssize_t(1));
+        close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+    }
+    // Whatever they left behind is a minute old by the next write, which removes it.
+    for (const QString& name : FilesIn(Folder()))
+        QVERIFY(Age(Folder() + QLatin1Char('/') + name, 120));
+    QCOMPARE(add_system_beep_event("After"), status_t(B_OK));
+    QCOMPARE(FilesIn(Folder()), (QStringList { "media-registry", "media-registry.lock" }));
+    QCOMPARE(WalkMap().count("After"), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(MediaFilesTest)
