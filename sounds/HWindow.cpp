@@ -78,7 +78,8 @@ bool OpenAppFile(BFile* file, uint32 mode)
 }
 
 // The MIME supertype of the file's type ("audio" for "audio/x-wav"); empty when the file
-// has no readable type.
+// has no readable type. A file without a stored type is typed by its content, so a text
+// named "x.wav" is no sound and a sound named "x.txt" is one.
 BString Supertype(const entry_ref& ref)
 {
     BNode node(&ref);
@@ -497,11 +498,10 @@ void HWindow::AddFolderItems(const char* folder, int32 depth)
                 AddFolderItems(path.Path(), depth + 1);
             continue;
         }
-        if (depth > 0) {
-            entry_ref ref;
-            if (entry.GetRef(&ref) != B_OK || Supertype(ref) != "audio")
-                continue;
-        }
+        // Only sounds, whatever their names say: the type comes from what a file holds.
+        entry_ref ref;
+        if (entry.GetRef(&ref) != B_OK || Supertype(ref) != "audio")
+            continue;
         AddSoundItem(path);
     }
 }

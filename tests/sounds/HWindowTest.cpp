@@ -325,11 +325,17 @@ void HWindowTest::initTestCase()
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/chime.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/stereo/ding.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/index.theme"), "[Sound Theme]\n"));
+    // At the system folder's top, a text named as a sound and a sound named as text.
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/readme.wav"), "Sounds of the system.\n"));
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/alarm.txt"), Wave(0.2)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chime.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/mine.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/long.wav"), Wave(3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/short.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.txt"), "Not a sound at all.\n"));
+    // Names that say the opposite of what the files hold.
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/take1.txt"), Wave(0.2)));
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.wav"), "Not a sound at all.\n"));
 
     fApplication = new BApplication("application/x-vnd.quenvale.chimeleaf-test");
 }
@@ -380,13 +386,14 @@ void HWindowTest::soundMenuOffersRowsThenFolders()
     BMenu* menu = FieldOf(window)->Menu();
     const QStringList labels = MenuLabels(menu);
     // From the top: the user folder's own file (its chime.wav is the system one's name),
-    // the system folder's two sounds (its theme's description is no sound), the rows' file,
-    // then the fixed items.
-    QVERIFY2(labels.size() == 7, qPrintable(labels.join(QLatin1Char(','))));
+    // the system folder's three sounds (its theme's description and its text named as a
+    // sound are none; its sound named as text is one), the rows' file, then the fixed items.
+    QVERIFY2(labels.size() == 8, qPrintable(labels.join(QLatin1Char(','))));
     QCOMPARE(labels[0], QStringLiteral("mine.wav"));
-    QCOMPARE(QSet<QString>({ labels[1], labels[2] }),
-        QSet<QString>({ QStringLiteral("chime.wav"), QStringLiteral("ding.wav") }));
-    QCOMPARE(labels.mid(3),
+    QCOMPARE(QSet<QString>({ labels[1], labels[2], labels[3] }),
+        QSet<QString>({ QStringLiteral("alarm.txt"), QStringLiteral("chime.wav"),
+            QStringLiteral("ding.wav") }));
+    QCOMPARE(labels.mid(4),
         QStringList({ QStringLiteral("long.wav"), QString(), QStringLiteral("<none>"),
             QStringLiteral("Other…") }));
     // One item per leaf name: the one found first, the system folder's.
@@ -514,6 +521,8 @@ void HWindowTest::fileFromTheOpenPanel_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("a sound") << QStringLiteral("short.wav") << true;
     QTest::newRow("a text") << QStringLiteral("notes.txt") << false;
+    QTest::newRow("a sound named as text") << QStringLiteral("take1.txt") << true;
+    QTest::newRow("a text named as a sound") << QStringLiteral("notes.wav") << false;
 }
 
 void HWindowTest::fileFromTheOpenPanel()
