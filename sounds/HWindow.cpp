@@ -318,10 +318,11 @@ void HWindow::AssignSound(const BMessage& message)
     if (item == nullptr || message.FindRef("refs", &ref) != B_OK)
         return;
     BPath path(&ref);
-    if (path.InitCheck() == B_OK) {
+    if (path.InitCheck() == B_OK && BEntry(&ref).Exists()) {
         item->SetPath(path.Path());
     } else {
-        // The file's folder is gone since the menu was built: nothing can be stored.
+        // The file, or its folder, is gone since the menu was built: the event keeps its
+        // sound rather than get one that plays nothing.
         (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
     }
     ShowRow(item);

@@ -281,6 +281,7 @@ private Q_SLOTS:
 
     void soundMenuOffersRowsThenFolders();
     void choosingFromTheMenuWritesTheRegistry();
+    void refusedAssignmentKeepsWhatTheRegistryHolds_data();
     void refusedAssignmentKeepsWhatTheRegistryHolds();
     void readOnlyRegistryFolderListsAndRefuses();
     void fileFromTheOpenPanel_data();
@@ -457,9 +458,17 @@ void HWindowTest::choosingFromTheMenuWritesTheRegistry()
     QCOMPARE(RegistryPath("Door Bell"), (fElsewhere + QStringLiteral("/long.wav")).toUtf8());
 }
 
+void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds_data()
+{
+    QTest::addColumn<bool>("folderGone");
+    QTest::newRow("its folder gone") << true;
+    QTest::newRow("the file deleted") << false;
+}
+
 void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
 {
-    // A sound whose folder is gone by the time it is chosen: the registry refuses it.
+    QFETCH(bool, folderGone);
+    // A sound that is gone by the time it is chosen is refused.
     const QString gone = fRoot + QStringLiteral("/gone");
     QVERIFY(QDir().mkpath(gone));
     QVERIFY(WriteFile(gone + QStringLiteral("/vanishing.wav"), Wave(0.2)));
@@ -469,7 +478,10 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
     HWindow* window = OpenWindow();
     BMenu* menu = FieldOf(window)->Menu();
     QVERIFY(menu->FindItem("vanishing.wav") != nullptr);
-    QVERIFY(QDir(gone).removeRecursively());
+    if (folderGone)
+        QVERIFY(QDir(gone).removeRecursively());
+    else
+        QVERIFY(QFile::remove(gone + QStringLiteral("/vanishing.wav")));
 
     Select("Door Bell");
     BMenuItem* vanishing = menu->FindItem("vanishing.wav");
