@@ -534,24 +534,29 @@ void HEventListTest::removeAllLeavesTheRegistryAlone()
 void HEventListTest::contextMenuOffersTheApplicationsForTheFile_data()
 {
     QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("fileDeleted");
     QTest::addColumn<QStringList>("apps");
 
-    QTest::newRow("a WAVE sound") << QByteArray("Startup")
+    QTest::newRow("a WAVE sound") << QByteArray("Startup") << false
                                   << QStringList({ QStringLiteral("test-wave-player.desktop"),
                                          QStringLiteral("test-any-audio.desktop") });
-    // Without a file the menu offers what opens any audio.
-    QTest::newRow("no file") << QByteArray("beep")
-                             << QStringList({ QStringLiteral("test-any-audio.desktop") });
+    // A row without a file that can be opened offers nothing to open it with.
+    QTest::newRow("its file deleted") << QByteArray("Startup") << true << QStringList();
+    QTest::newRow("no file") << QByteArray("beep") << false << QStringList();
+    // Without a row, what opens any audio.
     QTest::newRow("nothing selected")
-        << QByteArray() << QStringList({ QStringLiteral("test-any-audio.desktop") });
+        << QByteArray() << false << QStringList({ QStringLiteral("test-any-audio.desktop") });
 }
 
 void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
 {
     QFETCH(QByteArray, event);
+    QFETCH(bool, fileDeleted);
     QFETCH(QStringList, apps);
     WriteEvents();
     fList->SetType(BMediaFiles::B_SOUNDS);
+    if (fileDeleted)
+        QVERIFY(QFile::remove(QString::fromUtf8(Row(event.constData())->Path())));
     if (!event.isEmpty())
         fList->Select(fList->IndexOf(Row(event.constData())));
     const bool selected = !event.isEmpty();
