@@ -63,6 +63,15 @@ BString TypeOf(const char* path)
     return type;
 }
 
+// The name the desktop shows for the application, or its file's name when it knows none.
+BString DisplayName(const char* signature, const entry_ref& app)
+{
+    char name[B_MIME_TYPE_LENGTH];
+    if (BMimeType(signature).GetShortDescription(name) == B_OK && name[0] != '\0')
+        return BString(name);
+    return BString(app.name);
+}
+
 // The application's small icon as the file manager shows it, or null.
 BBitmap* SmallIconOf(const entry_ref& app)
 {
@@ -203,7 +212,8 @@ BPopUpMenu* HEventList::BuildContextMenu() const
             auto* message = new BMessage(kMsgOpenWith);
             message->AddRef("refs", &app);
             message->AddString("sig", signature);
-            openWith->AddItem(new IconMenuItem(app.name, message, 0, 0, SmallIconOf(app)));
+            openWith->AddItem(new IconMenuItem(
+                DisplayName(signature, app).String(), message, 0, 0, SmallIconOf(app)));
         }
     }
 

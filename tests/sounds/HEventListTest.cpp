@@ -577,11 +577,13 @@ void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
     QCOMPARE(menu->ItemAt(0)->IsEnabled(), selected);
     openWith->GetFont(&font);
     QCOMPARE(font.Size(), 10.0f);
-    QStringList labels;
+    // Each application is shown by the name its desktop entry gives it.
+    const QMap<QString, QString> names = { { "test-wave-player.desktop", "Wave Player" },
+        { "test-any-audio.desktop", "Any Audio" } };
+    QStringList files;
     for (int32 index = 0; index < openWith->CountItems(); index++) {
         auto* item = dynamic_cast<IconMenuItem*>(openWith->ItemAt(index));
         QVERIFY(item != nullptr);
-        labels << QString::fromUtf8(item->Label());
         QVERIFY(item->Bitmap() != nullptr);
         QCOMPARE(item->Bitmap()->Bounds(), BRect(0, 0, 15, 15));
         QCOMPARE(int(item->Bitmap()->ColorSpace()), int(B_CMAP8));
@@ -590,12 +592,14 @@ void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
         QCOMPARE(message->what, kMsgOpenWith);
         entry_ref ref;
         QCOMPARE(message->FindRef("refs", &ref), B_OK);
-        QCOMPARE(QString::fromUtf8(BPath(&ref).Path()),
-            fApplications + QLatin1Char('/') + labels.last());
+        files << QString::fromUtf8(ref.name);
+        QCOMPARE(
+            QString::fromUtf8(BPath(&ref).Path()), fApplications + QLatin1Char('/') + files.last());
         QCOMPARE(QString::fromUtf8(message->FindString("sig")),
-            QStringLiteral("application/x-vnd.desktop-") + labels.last().chopped(8));
+            QStringLiteral("application/x-vnd.desktop-") + files.last().chopped(8));
+        QCOMPARE(QString::fromUtf8(item->Label()), names.value(files.last()));
     }
-    QCOMPARE(labels, apps);
+    QCOMPARE(files, apps);
 
     QVERIFY(menu->ItemAt(1)->Message() == nullptr);
     QCOMPARE(menu->ItemAt(2)->Label(), "Remove Event");

@@ -730,7 +730,7 @@ void HWindowTest::openWithLaunchesTheApplicationWithTheSound()
     BMenu* openWith = menu->SubmenuAt(0);
     QVERIFY(openWith != nullptr);
     QCOMPARE(QByteArray(openWith->Superitem()->Label()), QByteArray("Open With…"));
-    BMenuItem* player = openWith->FindItem("chimeleaf-test-player.desktop");
+    BMenuItem* player = openWith->FindItem("Chimeleaf Test Player");
     QVERIFY2(player != nullptr, qPrintable(MenuLabels(openWith).join(QLatin1Char(','))));
     QCOMPARE(player->Message()->what, kMsgOpenWith);
     window->PostMessage(player->Message());
