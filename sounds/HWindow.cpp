@@ -37,9 +37,12 @@
 #include <View.h>
 #include <fs_attr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <strings.h>
 
 namespace {
 
@@ -241,15 +244,40 @@ void HWindow::InitGUI()
 
 void HWindow::SetupMenuField()
 {
+    // Three groups: the files already in use, then the sounds of each sound folder. A leaf
+    // name is offered once, by the group that found it first.
+    std::vector<std::vector<std::string>> groups(1);
     for (int32 index = 0; index < fEventList->CountItems(); index++) {
         auto* item = dynamic_cast<HEventItem*>(fEventList->ItemAt(index));
-        if (item == nullptr)
-            continue;
-        if (HEventItem::IsUsablePath(item->Path()))
-            AddSoundItem(BPath(item->Path()));
+        if (item != nullptr && HEventItem::IsUsablePath(item->Path()))
+            groups.back().emplace_back(item->Path());
     }
-    for (const std::string& folder : SoundFolders())
-        AddFolderItems(folder.c_str(), 0);
+    for (const std::string& folder : SoundFolders()) {
+        groups.emplace_back();
+        CollectSounds(folder.c_str(), 0, &groups.back());
+    }
+    std::set<std::string> leaves;
+    for (auto& group : groups) {
+        std::erase_if(group, [&](const std::string& path) {
+            const BPath parsed(path.c_str());
+            const char* leaf = parsed.Leaf();
+            return leaf == nullptr || fSoundMenu->FindItem(leaf) != nullptr
+                || !leaves.insert(leaf).second;
+        });
+        // By name within a group, whatever order the folder gives them in.
+        std::sort(group.begin(), group.end(), [](const std::string& a, const std::string& b) {
+            const std::string leafA = BPath(a.c_str()).Leaf();
+            const std::string leafB = BPath(b.c_str()).Leaf();
+            const int order = strcasecmp(leafA.c_str(), leafB.c_str());
+            return order != 0 ? order < 0 : leafA < leafB;
+        });
+    }
+    // From the top, the last group first: the user's folder, the system's, the files in use.
+    int32 index = 0;
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        for (const std::string& path : *group)
+            AddSoundItem(BPath(path.c_str()), index++);
+    }
 }
 
 void HWindow::RemoveEvent()
@@ -472,7 +500,7 @@ void HWindow::SaveColumnWidths()
     }
 }
 
-void HWindow::AddSoundItem(const BPath& path)
+void HWindow::AddSoundItem(const BPath& path, int32 index)
 {
     if (fSoundMenu->FindItem(path.Leaf()) != nullptr)
         return;
@@ -480,10 +508,10 @@ void HWindow::AddSoundItem(const BPath& path)
     (void)get_ref_for_path(path.Path(), &ref);
     auto* message = new BMessage(kMsgSoundItem);
     message->AddRef("refs", &ref);
-    fSoundMenu->AddItem(new BMenuItem(path.Leaf(), message), 0);
+    fSoundMenu->AddItem(new BMenuItem(path.Leaf(), message), index);
 }
 
-void HWindow::AddFolderItems(const char* folder, int32 depth)
+void HWindow::CollectSounds(const char* folder, int32 depth, std::vector<std::string>* sounds)
 {
     BDirectory directory(folder);
     if (directory.InitCheck() != B_OK)
@@ -496,13 +524,13 @@ void HWindow::AddFolderItems(const char* folder, int32 depth)
         if (entry.IsDirectory()) {
             // A sound theme's folder contributes its sounds, not itself.
             if (depth + 1 < kFolderDepth)
-                AddFolderItems(path.Path(), depth + 1);
+                CollectSounds(path.Path(), depth + 1, sounds);
             continue;
         }
         // Only sounds, whatever their names say: the type comes from what a file holds.
         entry_ref ref;
         if (entry.GetRef(&ref) != B_OK || Supertype(ref) != "audio")
             continue;
-        AddSoundItem(path);
+        sounds->emplace_back(path.Path());
     }
 }

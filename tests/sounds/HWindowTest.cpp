@@ -279,7 +279,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void soundMenuOffersRowsThenFolders();
+    void soundMenuOffersFoldersThenRowsSorted();
     void choosingFromTheMenuWritesTheRegistry();
     void refusedAssignmentKeepsWhatTheRegistryHolds_data();
     void refusedAssignmentKeepsWhatTheRegistryHolds();
@@ -331,6 +331,8 @@ void HWindowTest::initTestCase()
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/alarm.txt"), Wave(0.2)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chime.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/mine.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/zap.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/Bell.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/long.wav"), Wave(3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/short.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.txt"), "Not a sound at all.\n"));
@@ -381,22 +383,20 @@ void HWindowTest::Select(const char* name)
     fWindow->Pulse();
 }
 
-void HWindowTest::soundMenuOffersRowsThenFolders()
+void HWindowTest::soundMenuOffersFoldersThenRowsSorted()
 {
     HWindow* window = OpenWindow();
     BMenu* menu = FieldOf(window)->Menu();
     const QStringList labels = MenuLabels(menu);
-    // From the top: the user folder's own file (its chime.wav is the system one's name),
-    // the system folder's three sounds (its theme's description and its text named as a
-    // sound are none; its sound named as text is one), the rows' file, then the fixed items.
-    QVERIFY2(labels.size() == 8, qPrintable(labels.join(QLatin1Char(','))));
-    QCOMPARE(labels[0], QStringLiteral("mine.wav"));
-    QCOMPARE(QSet<QString>({ labels[1], labels[2], labels[3] }),
-        QSet<QString>({ QStringLiteral("alarm.txt"), QStringLiteral("chime.wav"),
-            QStringLiteral("ding.wav") }));
-    QCOMPARE(labels.mid(4),
-        QStringList({ QStringLiteral("long.wav"), QString(), QStringLiteral("<none>"),
-            QStringLiteral("Other…") }));
+    // From the top: the user folder's own sounds (its chime.wav has the system one's name),
+    // the system folder's sounds (its theme's description and its text named as a sound
+    // are none; its sound named as text is one), the rows' file, then the fixed items; by
+    // name within each group.
+    QCOMPARE(labels,
+        QStringList({ QStringLiteral("Bell.wav"), QStringLiteral("mine.wav"),
+            QStringLiteral("zap.wav"), QStringLiteral("alarm.txt"), QStringLiteral("chime.wav"),
+            QStringLiteral("ding.wav"), QStringLiteral("long.wav"), QString(),
+            QStringLiteral("<none>"), QStringLiteral("Other…") }));
     // One item per leaf name: the one found first, the system folder's.
     entry_ref ref;
     QCOMPARE(menu->FindItem("chime.wav")->Message()->FindRef("refs", &ref), B_OK);
