@@ -823,10 +823,20 @@ void QuillmereWindowTest::droppedServerBecomesABookmarkInTheFolder()
     QCOMPARE(bookmark.FindString("login"), "");
     QCOMPARE(bookmark.FindInt16("port"), int16(-25536));
 
-    // A tracker row yields no bookmark.
+    // Nothing that can be written, nothing asked: the drop's source then answers that
+    // nothing was saved. A tracker row yields no bookmark, nor does a server whose name
+    // names no file in the folder.
     List()->Select(ShownIndex("Alpha"));
     drop(BPoint(frame.right + 50, frame.bottom + 50));
-    QTRY_COMPARE_WITH_TIMEOUT(target->questions.load(), 2, kWaitMs);
+    HTrackerItem* server = Row("Server 0");
+    for (const char* name : { ".", "..", "a/b", "" }) {
+        fWindow->Lock();
+        server->SetColumnContent(HTrackerItem::kNameColumn, name);
+        List()->Select(List()->IndexOf(server));
+        fWindow->Unlock();
+        drop(BPoint(frame.right + 50, frame.bottom + 50));
+    }
+    QCOMPARE(target->questions.load(), 1);
     QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     target->PostMessage(B_QUIT_REQUESTED);
 }
