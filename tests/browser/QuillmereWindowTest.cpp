@@ -63,7 +63,7 @@ constexpr char kClientSignature[] = "application/x-vnd.quenvale-velloran";
 constexpr char kFolderVariable[] = "QUILLMERE_TEST_FOLDER";
 constexpr char kFrameRun[] = "--frame-run";
 // A server name with a terminal escape, the delete character and a letter outside ASCII.
-constexpr char kEvil[] = "Evil\x1b[2J\x7f\xc3\xa9";
+constexpr char kEvil[] = "Evil\x1b[2J\x7f\xc3\xa9\xc2\x9b";
 
 namespace fs = std::filesystem;
 using test_support::Flattened;
@@ -476,8 +476,9 @@ void QuillmereWindowTest::openingATrackerShowsItsServers()
     const std::string lines = ReadFile(tracePath);
     QVERIFY(lines.find("Name: Server 0\n") != std::string::npos);
     QVERIFY(lines.find("Name: Server 1\n") != std::string::npos);
-    QVERIFY(lines.find("Name: Evil\\x1B[2J\\x7F\xc3\xa9\n") != std::string::npos);
+    QVERIFY(lines.find("Name: Evil\\x1B[2J\\x7F\xc3\xa9\\xC2\\x9B\n") != std::string::npos);
     QVERIFY(lines.find('\x1b') == std::string::npos);
+    QVERIFY(lines.find("\xc2\x9b") == std::string::npos);
 }
 
 void QuillmereWindowTest::filterShowsMatchingServersAndClearingShowsAll()
