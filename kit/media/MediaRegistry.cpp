@@ -323,17 +323,20 @@ bool MediaRegistry::Parse(
             line.pop_back();
         if (IsBlank(line))
             continue;
+        // The header and the end line hold no field, so spaces an editor left after them
+        // do not matter.
+        const std::string word = line.substr(0, line.find_last_not_of(" \t") + 1);
         if (firstLine) {
             firstLine = false;
-            if (line == kHeader) {
+            if (word == kHeader) {
                 headerSeen = true;
                 continue;
             }
             // Another version's file is not ours to read line by line.
-            if (line.compare(0, sizeof(kVersionPrefix) - 1, kVersionPrefix) == 0)
+            if (word.compare(0, sizeof(kVersionPrefix) - 1, kVersionPrefix) == 0)
                 return false;
         }
-        if (line == kHeader || line == kTrailer)
+        if (word == kHeader || word == kTrailer)
             continue;
         MediaEntry entry;
         if (!ParseLine(line, &entry) || !seen.insert({ entry.type, entry.name }).second) {

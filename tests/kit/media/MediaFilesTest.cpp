@@ -342,6 +342,9 @@ void MediaFilesTest::lightHandEditsKeepEveryEvent_data()
     QTest::newRow("blank lines between") << QByteArray(
         "\nkit-media-registry 1\n\nSounds\tBeep\t%F/beep.wav\n  \t\nSounds\tStartup\t\n"
         "\nend\n") << two << QByteArrayList();
+    QTest::newRow("spaces after the header and the end line") << QByteArray(
+        "kit-media-registry 1 \nSounds\tBeep\t%F/beep.wav\nSounds\tStartup\t\nend\t \n")
+                                                              << two << QByteArrayList();
     QTest::newRow("byte order mark and CRLF") << QByteArray(
         "\xEF\xBB\xBFkit-media-registry 1\r\nSounds\tBeep\t%F/beep.wav\r\n"
         "Sounds\tStartup\t\r\nend\r\n") << two << QByteArrayList();
