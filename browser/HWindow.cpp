@@ -40,6 +40,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -556,6 +557,22 @@ void HWindow::WriteDroppedBookmarks(BMessage* notice)
     BPoint dropPoint;
     if (notice->FindPoint("_old_drop_point_", &dropPoint) == B_OK && Frame().Contains(dropPoint))
         return;
+    // The servers that can become files there. With none, the folder is not asked for, and
+    // the drop's source learns that nothing was saved, as for any other refusal.
+    HListView* list = List();
+    if (list == nullptr)
+        return;
+    std::vector<HTrackerItem*> rows;
+    for (int32 index = 0; index < list->CountItems(); index++) {
+        if (!list->IsItemSelected(index))
+            continue;
+        auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
+        if (row != nullptr && !row->IsTracker()
+            && IsPlainFileName(row->CellText(HTrackerItem::kNameColumn)))
+            rows.push_back(row);
+    }
+    if (rows.empty())
+        return;
     BMessage request(B_GET_PROPERTY);
     request.AddSpecifier("Path");
     BMessage reply;
@@ -564,15 +581,7 @@ void HWindow::WriteDroppedBookmarks(BMessage* notice)
     entry_ref folder;
     if (reply.FindRef("result", &folder) != B_OK)
         return;
-    HListView* list = List();
-    if (list == nullptr)
-        return;
-    for (int32 index = 0; index < list->CountItems(); index++) {
-        if (!list->IsItemSelected(index))
-            continue;
-        auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
-        if (row == nullptr || row->IsTracker())
-            continue;
+    for (HTrackerItem* row : rows) {
         // A bookmark that cannot be written is passed over; the others are still written.
         WriteBookmark(folder, row->CellText(HTrackerItem::kNameColumn),
             row->CellText(HTrackerItem::kAddressColumn),

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr float kMenuFontSize = 10;
-// The type whose applications "Open With…" offers when no sound file gives a better one.
+// The type whose applications "Open With…" offers when no row is selected.
 constexpr const char* kAudioType = "audio";
 
 struct ColumnSpec {
@@ -47,10 +47,10 @@ static_assert((CLV_NOT_MOVABLE | CLV_NOT_RESIZABLE | CLV_LOCK_AT_BEGINNING | CLV
                   | CLV_PUSH_PASS)
     == 0x24E);
 
-// The type of the file at path, or "audio" when there is no file or it has no type.
+// The type of the file at path, or "" when there is no such file or it has no type.
 BString TypeOf(const char* path)
 {
-    BString type(kAudioType);
+    BString type;
     if (path == nullptr || path[0] == '\0')
         return type;
     BFile file(path, B_READ_ONLY);
@@ -58,9 +58,18 @@ BString TypeOf(const char* path)
         return type;
     BNodeInfo info(&file);
     char found[B_MIME_TYPE_LENGTH];
-    if (info.InitCheck() == B_OK && info.GetType(found) == B_OK && found[0] != '\0')
+    if (info.InitCheck() == B_OK && info.GetType(found) == B_OK)
         type = found;
     return type;
+}
+
+// The name the desktop shows for the application, or its file's name when it knows none.
+BString DisplayName(const char* signature, const entry_ref& app)
+{
+    char name[B_MIME_TYPE_LENGTH];
+    if (BMimeType(signature).GetShortDescription(name) == B_OK && name[0] != '\0')
+        return BString(name);
+    return BString(app.name);
 }
 
 // The application's small icon as the file manager shows it, or null.
@@ -190,8 +199,9 @@ BPopUpMenu* HEventList::BuildContextMenu() const
     auto* openWith = new BMenu("Open With…", B_ITEMS_IN_COLUMN);
     openWith->SetFont(&font, B_FONT_ALL);
 
+    // A row's own file decides; one that is missing, or has no type, offers nothing.
     const HEventItem* row = SelectedEvent();
-    BMimeType type(TypeOf(row != nullptr ? row->Path() : nullptr).String());
+    BMimeType type(row != nullptr ? TypeOf(row->Path()).String() : kAudioType);
     BMessage apps;
     if (type.InitCheck() == B_OK && type.GetSupportingApps(&apps) == B_OK) {
         const char* signature = nullptr;
@@ -202,7 +212,8 @@ BPopUpMenu* HEventList::BuildContextMenu() const
             auto* message = new BMessage(kMsgOpenWith);
             message->AddRef("refs", &app);
             message->AddString("sig", signature);
-            openWith->AddItem(new IconMenuItem(app.name, message, 0, 0, SmallIconOf(app)));
+            openWith->AddItem(new IconMenuItem(
+                DisplayName(signature, app).String(), message, 0, 0, SmallIconOf(app)));
         }
     }
 

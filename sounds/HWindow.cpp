@@ -37,9 +37,12 @@
 #include <View.h>
 #include <fs_attr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <strings.h>
 
 namespace {
 
@@ -78,7 +81,8 @@ bool OpenAppFile(BFile* file, uint32 mode)
 }
 
 // The MIME supertype of the file's type ("audio" for "audio/x-wav"); empty when the file
-// has no readable type.
+// has no readable type. A file without a stored type is typed by its content, so a text
+// named "x.wav" is no sound and a sound named "x.txt" is one.
 BString Supertype(const entry_ref& ref)
 {
     BNode node(&ref);
@@ -240,15 +244,40 @@ void HWindow::InitGUI()
 
 void HWindow::SetupMenuField()
 {
+    // Three groups: the files already in use, then the sounds of each sound folder. A leaf
+    // name is offered once, by the group that found it first.
+    std::vector<std::vector<std::string>> groups(1);
     for (int32 index = 0; index < fEventList->CountItems(); index++) {
         auto* item = dynamic_cast<HEventItem*>(fEventList->ItemAt(index));
-        if (item == nullptr)
-            continue;
-        if (HEventItem::IsUsablePath(item->Path()))
-            AddSoundItem(BPath(item->Path()));
+        if (item != nullptr && HEventItem::IsUsablePath(item->Path()))
+            groups.back().emplace_back(item->Path());
     }
-    for (const std::string& folder : SoundFolders())
-        AddFolderItems(folder.c_str(), 0);
+    for (const std::string& folder : SoundFolders()) {
+        groups.emplace_back();
+        CollectSounds(folder.c_str(), 0, &groups.back());
+    }
+    std::set<std::string> leaves;
+    for (auto& group : groups) {
+        std::erase_if(group, [&](const std::string& path) {
+            const BPath parsed(path.c_str());
+            const char* leaf = parsed.Leaf();
+            return leaf == nullptr || fSoundMenu->FindItem(leaf) != nullptr
+                || !leaves.insert(leaf).second;
+        });
+        // By name within a group, whatever order the folder gives them in.
+        std::sort(group.begin(), group.end(), [](const std::string& a, const std::string& b) {
+            const std::string leafA = BPath(a.c_str()).Leaf();
+            const std::string leafB = BPath(b.c_str()).Leaf();
+            const int order = strcasecmp(leafA.c_str(), leafB.c_str());
+            return order != 0 ? order < 0 : leafA < leafB;
+        });
+    }
+    // From the top, the last group first: the user's folder, the system's, the files in use.
+    int32 index = 0;
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        for (const std::string& path : *group)
+            AddSoundItem(BPath(path.c_str()), index++);
+    }
 }
 
 void HWindow::RemoveEvent()
@@ -317,10 +346,11 @@ void HWindow::AssignSound(const BMessage& message)
     if (item == nullptr || message.FindRef("refs", &ref) != B_OK)
         return;
     BPath path(&ref);
-    if (path.InitCheck() == B_OK) {
+    if (path.InitCheck() == B_OK && BEntry(&ref).Exists()) {
         item->SetPath(path.Path());
     } else {
-        // The file's folder is gone since the menu was built: nothing can be stored.
+        // The file, or its folder, is gone since the menu was built: the event keeps its
+        // sound rather than get one that plays nothing.
         (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
     }
     ShowRow(item);
@@ -470,7 +500,7 @@ void HWindow::SaveColumnWidths()
     }
 }
 
-void HWindow::AddSoundItem(const BPath& path)
+void HWindow::AddSoundItem(const BPath& path, int32 index)
 {
     if (fSoundMenu->FindItem(path.Leaf()) != nullptr)
         return;
@@ -478,10 +508,10 @@ void HWindow::AddSoundItem(const BPath& path)
     (void)get_ref_for_path(path.Path(), &ref);
     auto* message = new BMessage(kMsgSoundItem);
     message->AddRef("refs", &ref);
-    fSoundMenu->AddItem(new BMenuItem(path.Leaf(), message), 0);
+    fSoundMenu->AddItem(new BMenuItem(path.Leaf(), message), index);
 }
 
-void HWindow::AddFolderItems(const char* folder, int32 depth)
+void HWindow::CollectSounds(const char* folder, int32 depth, std::vector<std::string>* sounds)
 {
     BDirectory directory(folder);
     if (directory.InitCheck() != B_OK)
@@ -494,14 +524,13 @@ void HWindow::AddFolderItems(const char* folder, int32 depth)
         if (entry.IsDirectory()) {
             // A sound theme's folder contributes its sounds, not itself.
             if (depth + 1 < kFolderDepth)
-                AddFolderItems(path.Path(), depth + 1);
+                CollectSounds(path.Path(), depth + 1, sounds);
             continue;
         }
-        if (depth > 0) {
-            entry_ref ref;
-            if (entry.GetRef(&ref) != B_OK || Supertype(ref) != "audio")
-                continue;
-        }
-        AddSoundItem(path);
+        // Only sounds, whatever their names say: the type comes from what a file holds.
+        entry_ref ref;
+        if (entry.GetRef(&ref) != B_OK || Supertype(ref) != "audio")
+            continue;
+        sounds->emplace_back(path.Path());
     }
 }

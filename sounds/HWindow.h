@@ -51,9 +51,11 @@ private:
 
     void LoadColumnWidths();
     void SaveColumnWidths();
-    // Adds an item for the file at the top of the sound menu unless one has its leaf name.
-    void AddSoundItem(const BPath& path);
-    void AddFolderItems(const char* folder, int32 depth);
+    // Adds an item for the file to the sound menu at index (the top by default) unless one
+    // has its leaf name.
+    void AddSoundItem(const BPath& path, int32 index = 0);
+    // Appends the paths of the sounds in folder and in the folders below it, to a depth.
+    void CollectSounds(const char* folder, int32 depth, std::vector<std::string>* sounds);
 
     HEventList* fEventList = nullptr;
     BFilePanel* fFilePanel = nullptr;

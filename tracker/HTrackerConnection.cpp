@@ -135,10 +135,12 @@ HTrackerConnection::HTrackerConnection(const char* address, uint16 port, BListIt
     , fSerial(++sLastSerial)
 {
     BMessage preferences;
-    if (ReadPreferences(&preferences) != B_OK)
+    if (ReadPreferences(&preferences) != B_OK) {
         ShowPreferencesAlert();
-    else
+        fPreferencesAlerted = true;
+    } else {
         fEncoding = preferences.FindInt32("encoding");
+    }
 }
 
 HTrackerConnection::~HTrackerConnection()
@@ -164,7 +166,8 @@ int32 HTrackerConnection::Main()
 
     BMessage preferences;
     if (ReadPreferences(&preferences) != B_OK) {
-        if (!fCancel)
+        // One click, one alert: the user was told already when the query was made.
+        if (!fCancel && !fPreferencesAlerted)
             ShowPreferencesAlert();
         Finish();
         return 0;

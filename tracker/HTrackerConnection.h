@@ -66,6 +66,8 @@ private:
     uint16 fPort;
     BListItem* fParent;
     int32 fEncoding = 0;
+    // Set by the constructor before the thread starts, when it showed the preferences alert.
+    bool fPreferencesAlerted = false;
     uint32 fSerial;
     // Created by Main and deleted by the destructor, after the thread has ended. While the
     // thread runs, others only shut it down (Stop), under fEndpointLock.

@@ -168,6 +168,17 @@ status_t FindDesktopApp(const char* signature, entry_ref* app)
     return file != nullptr ? get_ref_for_path(file, app) : B_ENTRY_NOT_FOUND;
 }
 
+std::string DesktopAppName(const char* signature)
+{
+    entry_ref app;
+    if (!IsDesktopAppSignature(signature) || FindDesktopApp(signature, &app) != B_OK)
+        return {};
+    GObjectPtr<GDesktopAppInfo> info = OpenDesktopFile(&app);
+    const char* name
+        = info != nullptr ? g_app_info_get_display_name(G_APP_INFO(info.get())) : nullptr;
+    return name != nullptr ? name : std::string();
+}
+
 bool IsDesktopApp(const entry_ref* app)
 {
     return app != nullptr && OpenDesktopFile(app) != nullptr;

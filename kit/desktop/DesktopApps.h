@@ -30,6 +30,10 @@ status_t GetDesktopAppsForType(const char* type, BMessage* apps);
 // The .desktop file of the application with that signature.
 status_t FindDesktopApp(const char* signature, entry_ref* app);
 
+// The name the desktop shows for the application with that signature ("Text Editor");
+// empty when it knows none.
+std::string DesktopAppName(const char* signature);
+
 // True when app (or the file at path) is a desktop application's .desktop file.
 bool IsDesktopApp(const entry_ref* app);
 bool IsDesktopAppFile(const char* path);

@@ -40,8 +40,10 @@ void Start(kit_private::BellRinger ringBell, Sounds& sounding)
         return;
     // The registry's path as it is, without the process-wide table of entry_refs: this
     // thread may still run while the program's static objects are destroyed at exit.
+    // This thread cannot tell the user, so a registry in which nothing can be read stays
+    // where it is for a program that can.
     std::vector<BPrivate::MediaEntry> entries;
-    if (BPrivate::MediaRegistry::Access(nullptr, &entries) != B_OK) {
+    if (BPrivate::MediaRegistry::Access(nullptr, &entries, nullptr, false) != B_OK) {
         ringBell();
         return;
     }
@@ -52,7 +54,8 @@ void Start(kit_private::BellRinger ringBell, Sounds& sounding)
         ringBell();
         return;
     }
-    auto sound = std::make_unique<BFileGameSound>(beep->path.c_str(), false);
+    const std::string path = BPrivate::MediaRegistry::FullPath(beep->path);
+    auto sound = std::make_unique<BFileGameSound>(path.c_str(), false);
     if (sound->InitCheck() != B_OK || BPrivate::SoundOutputIsSilentFallback()
         || sound->StartPlaying() != B_OK) {
         ringBell();

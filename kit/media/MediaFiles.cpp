@@ -4,10 +4,13 @@
 
 #include "MediaRegistry.h"
 
+#include <Alert.h>
+#include <Application.h>
 #include <Errors.h>
 #include <Path.h>
 
 #include <algorithm>
+#include <atomic>
 
 using BPrivate::MediaEntry;
 using BPrivate::MediaRegistry;
@@ -27,8 +30,66 @@ std::vector<MediaEntry>::iterator Find(
 void RefForStoredPath(const std::string& path, entry_ref* ref)
 {
     *ref = entry_ref();
-    if (!path.empty() && get_ref_for_path(path.c_str(), ref) != B_OK)
+    const std::string full = MediaRegistry::FullPath(path);
+    if (!full.empty() && get_ref_for_path(full.c_str(), ref) != B_OK)
         *ref = entry_ref();
+}
+
+// The user is told in a program that shows windows; elsewhere the status has to do.
+void Tell(const std::string& text, alert_type type)
+{
+    if (be_app == nullptr)
+        return;
+    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, type))->Go();
+}
+
+// A registry in which nothing could be read has been moved aside: said once, when it
+// happens, since every assignment it held is now only in the moved file.
+void TellSetAside(const MediaRegistry::Note& note)
+{
+    if (note.movedTo.empty())
+        return;
+    Tell("The sound events could not be read. Their file was moved to \"" + note.movedTo
+            + "\" and a new one was started with the system events.",
+        B_WARNING_ALERT);
+}
+
+// Why the registry cannot be read, in words.
+const char* Reason(status_t status)
+{
+    switch (status) {
+    case B_PERMISSION_DENIED:
+        return "permission denied";
+    case B_LINK_LIMIT:
+        return "its symbolic links form a loop";
+    case B_BAD_DATA:
+        return "nothing in it can be read, and it cannot be moved aside";
+    case B_NOT_A_DIRECTORY:
+        return "a file stands where its folder should be";
+    case B_IS_A_DIRECTORY:
+        return "it is a folder";
+    case B_IO_ERROR:
+        return "an input/output error";
+    default:
+        return "it cannot be opened";
+    }
+}
+
+// The list of events could not be read: said once until it can be read again, so a
+// program that reads it over and over does not repeat itself.
+std::atomic<bool> sToldUnreadable { false };
+
+void TellUnreadable(status_t status)
+{
+    if (status == B_OK) {
+        sToldUnreadable = false;
+        return;
+    }
+    if (sToldUnreadable.exchange(true))
+        return;
+    Tell("The sound events cannot be read from \"" + MediaRegistry::FilePath()
+            + "\": " + Reason(status) + ".",
+        B_STOP_ALERT);
 }
 
 } // namespace
@@ -45,7 +106,10 @@ status_t BMediaFiles::RewindRefs(const char* type)
     if (type == nullptr || type[0] == '\0')
         return B_BAD_VALUE;
     std::vector<MediaEntry> entries;
-    status_t status = MediaRegistry::Access(nullptr, &entries);
+    MediaRegistry::Note note;
+    status_t status = MediaRegistry::Access(nullptr, &entries, &note);
+    TellSetAside(note);
+    TellUnreadable(status);
     if (status != B_OK)
         return status;
     for (MediaEntry& entry : entries) {
@@ -75,7 +139,9 @@ status_t BMediaFiles::GetRefFor(const char* type, const char* item, entry_ref* r
     if (type == nullptr || type[0] == '\0' || item == nullptr || ref == nullptr)
         return B_BAD_VALUE;
     std::vector<MediaEntry> entries;
-    status_t status = MediaRegistry::Access(nullptr, &entries);
+    MediaRegistry::Note note;
+    status_t status = MediaRegistry::Access(nullptr, &entries, &note);
+    TellSetAside(note);
     if (status != B_OK)
         return status;
     auto found = Find(entries, type, item);
@@ -93,16 +159,21 @@ status_t BMediaFiles::SetRefFor(const char* type, const char* item, const entry_
     if (path.InitCheck() != B_OK)
         return B_ENTRY_NOT_FOUND;
     std::string file = path.Path();
-    return MediaRegistry::Access([&](std::vector<MediaEntry>& entries) {
-        auto found = Find(entries, type, item);
-        if (found == entries.end())
-            entries.push_back(MediaEntry { type, item, file });
-        else if (found->path != file)
-            found->path = file;
-        else
-            return false;
-        return true;
-    });
+    MediaRegistry::Note note;
+    status_t status = MediaRegistry::Access(
+        [&](std::vector<MediaEntry>& entries) {
+            auto found = Find(entries, type, item);
+            if (found == entries.end())
+                entries.push_back(MediaEntry { type, item, file });
+            else if (found->path != file)
+                found->path = file;
+            else
+                return false;
+            return true;
+        },
+        nullptr, &note);
+    TellSetAside(note);
+    return status;
 }
 
 status_t BMediaFiles::RemoveItem(const char* type, const char* item)
@@ -110,14 +181,18 @@ status_t BMediaFiles::RemoveItem(const char* type, const char* item)
     if (type == nullptr || type[0] == '\0' || item == nullptr)
         return B_BAD_VALUE;
     bool removed = false;
-    status_t status = MediaRegistry::Access([&](std::vector<MediaEntry>& entries) {
-        auto found = Find(entries, type, item);
-        if (found == entries.end())
-            return false;
-        entries.erase(found);
-        removed = true;
-        return true;
-    });
+    MediaRegistry::Note note;
+    status_t status = MediaRegistry::Access(
+        [&](std::vector<MediaEntry>& entries) {
+            auto found = Find(entries, type, item);
+            if (found == entries.end())
+                return false;
+            entries.erase(found);
+            removed = true;
+            return true;
+        },
+        nullptr, &note);
+    TellSetAside(note);
     if (status != B_OK)
         return status;
     return removed ? B_OK : B_NAME_NOT_FOUND;
@@ -127,10 +202,15 @@ status_t add_system_beep_event(const char* name, uint32 /*flags*/)
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    return MediaRegistry::Access([&](std::vector<MediaEntry>& entries) {
-        if (Find(entries, BMediaFiles::B_SOUNDS, name) != entries.end())
-            return false;
-        entries.push_back(MediaEntry { BMediaFiles::B_SOUNDS, name, std::string() });
-        return true;
-    });
+    MediaRegistry::Note note;
+    status_t status = MediaRegistry::Access(
+        [&](std::vector<MediaEntry>& entries) {
+            if (Find(entries, BMediaFiles::B_SOUNDS, name) != entries.end())
+                return false;
+            entries.push_back(MediaEntry { BMediaFiles::B_SOUNDS, name, std::string() });
+            return true;
+        },
+        nullptr, &note);
+    TellSetAside(note);
+    return status;
 }

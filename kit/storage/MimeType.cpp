@@ -1,5 +1,10 @@
 #include <MimeType.h>
 
+#include <StorageUtils.h>
+
+#include <QMimeDatabase>
+#include <QString>
+
 #include <cstring>
 #include <strings.h>
 
@@ -122,4 +127,12 @@ bool BMimeType::IsValid(const char* type)
         partLength++;
     }
     return partLength > 0;
+}
+
+std::string BPrivate::mime_type_description(const char* type)
+{
+    if (type == nullptr)
+        return {};
+    const QMimeType known = QMimeDatabase().mimeTypeForName(QString::fromUtf8(type));
+    return known.isValid() ? known.comment().toStdString() : std::string();
 }

@@ -31,6 +31,12 @@ public:
     // and how many of each in "be:sub" and "be:super". Defined with the desktop's
     // applications (kit/desktop/SupportingApps.cpp, in kit_desktop_apps).
     status_t GetSupportingApps(BMessage* apps) const;
+    // Copies a short description of the type, at most B_MIME_TYPE_LENGTH bytes with the
+    // terminating NUL, into description: for a desktop application's signature the name its
+    // desktop entry gives it, for other types the desktop's name for the type ("WAV audio").
+    // B_ENTRY_NOT_FOUND when the desktop knows neither. Defined with the desktop's
+    // applications too.
+    status_t GetShortDescription(char* description) const;
 
     // Types compare without regard to case, as MIME types do.
     bool operator==(const BMimeType& type) const;

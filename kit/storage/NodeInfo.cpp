@@ -13,6 +13,23 @@ namespace {
 
 constexpr char kTypeAttribute[] = "mime_type";
 
+// A node's type from what it holds: its name can be anything ("notes.wav" may be text, a
+// sound may be called "take1.txt"). The name decides only where the content says nothing
+// particular (bytes of no known kind, or no bytes at all), or where it names a kind of what
+// the content says (a C source is plain text too).
+QMimeType GuessType(const QString& path)
+{
+    QMimeDatabase database;
+    const QMimeType byContent = database.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    const QMimeType byName = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const bool contentSaysNothing = !byContent.isValid() || byContent.isDefault()
+        || byContent.name() == QLatin1String("application/x-zerosize");
+    if (byName.isValid() && !byName.isDefault()
+        && (contentSaysNothing || byName.inherits(byContent.name())))
+        return byName;
+    return byContent;
+}
+
 } // namespace
 
 BNodeInfo::BNodeInfo() = default;
@@ -61,11 +78,7 @@ status_t BNodeInfo::GetType(char* type) const
     const std::string& path = fNode->NodePath();
     if (path.empty())
         return B_ENTRY_NOT_FOUND;
-    QMimeDatabase database;
-    QByteArray guess
-        = database.mimeTypeForFile(QString::fromUtf8(path.c_str()), QMimeDatabase::MatchDefault)
-              .name()
-              .toUtf8();
+    QByteArray guess = GuessType(QString::fromUtf8(path.c_str())).name().toUtf8();
     if (guess.isEmpty() || guess.size() >= B_MIME_TYPE_LENGTH)
         return B_ENTRY_NOT_FOUND;
     snprintf(type, B_MIME_TYPE_LENGTH, "%s", guess.constData());

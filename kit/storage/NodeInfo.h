@@ -13,7 +13,8 @@ enum icon_size {
 };
 
 // The type is the node's "user.mime_type" attribute, plain text as the desktop's shared
-// MIME database expects; a node without one gets a guess from its content and name.
+// MIME database expects; a node without one gets its type from its content, and from its
+// name only where the content says nothing particular or the name narrows it down.
 class BNodeInfo final {
 public:
     BNodeInfo();

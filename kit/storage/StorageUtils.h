@@ -40,6 +40,10 @@ void split_path(const std::string& path, std::string* directory, std::string* le
 // The kit's status for the current errno.
 [[nodiscard]] status_t status_from_errno();
 
+// The desktop's description of a MIME type ("WAV audio" for "audio/x-wav"), from the shared
+// MIME database; empty for a type the database does not know.
+[[nodiscard]] std::string mime_type_description(const char* type);
+
 // The (device, inode) pair of a stat result in the kit's widths.
 [[nodiscard]] node_ref node_ref_for(const struct stat& status);
 

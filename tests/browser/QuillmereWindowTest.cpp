@@ -63,7 +63,7 @@ constexpr char kClientSignature[] = "application/x-vnd.quenvale-velloran";
 constexpr char kFolderVariable[] = "QUILLMERE_TEST_FOLDER";
 constexpr char kFrameRun[] = "--frame-run";
 // A server name with a terminal escape, the delete character and a letter outside ASCII.
-constexpr char kEvil[] = "Evil\x1b[2J\x7f\xc3\xa9";
+constexpr char kEvil[] = "Evil\x1b[2J\x7f\xc3\xa9\xc2\x9b";
 
 namespace fs = std::filesystem;
 using test_support::Flattened;
@@ -476,8 +476,9 @@ void QuillmereWindowTest::openingATrackerShowsItsServers()
     const std::string lines = ReadFile(tracePath);
     QVERIFY(lines.find("Name: Server 0\n") != std::string::npos);
     QVERIFY(lines.find("Name: Server 1\n") != std::string::npos);
-    QVERIFY(lines.find("Name: Evil\\x1B[2J\\x7F\xc3\xa9\n") != std::string::npos);
+    QVERIFY(lines.find("Name: Evil\\x1B[2J\\x7F\xc3\xa9\\xC2\\x9B\n") != std::string::npos);
     QVERIFY(lines.find('\x1b') == std::string::npos);
+    QVERIFY(lines.find("\xc2\x9b") == std::string::npos);
 }
 
 void QuillmereWindowTest::filterShowsMatchingServersAndClearingShowsAll()
@@ -823,10 +824,20 @@ void QuillmereWindowTest::droppedServerBecomesABookmarkInTheFolder()
     QCOMPARE(bookmark.FindString("login"), "");
     QCOMPARE(bookmark.FindInt16("port"), int16(-25536));
 
-    // A tracker row yields no bookmark.
+    // Nothing that can be written, nothing asked: the drop's source then answers that
+    // nothing was saved. A tracker row yields no bookmark, nor does a server whose name
+    // names no file in the folder.
     List()->Select(ShownIndex("Alpha"));
     drop(BPoint(frame.right + 50, frame.bottom + 50));
-    QTRY_COMPARE_WITH_TIMEOUT(target->questions.load(), 2, kWaitMs);
+    HTrackerItem* server = Row("Server 0");
+    for (const char* name : { ".", "..", "a/b", "" }) {
+        fWindow->Lock();
+        server->SetColumnContent(HTrackerItem::kNameColumn, name);
+        List()->Select(List()->IndexOf(server));
+        fWindow->Unlock();
+        drop(BPoint(frame.right + 50, frame.bottom + 50));
+    }
+    QCOMPARE(target->questions.load(), 1);
     QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     target->PostMessage(B_QUIT_REQUESTED);
 }

@@ -1,4 +1,5 @@
-// HEventList: the columns, filling from the registry (sorted, read only, a damaged registry),
+// HEventList: the columns, filling from the registry (sorted, read only, edited by hand,
+// damaged, unreadable),
 // the selection message, removing rows, and the pop-up menu with the applications for the
 // selected sound file.
 #include "SoundsTestSupport.h"
@@ -122,8 +123,11 @@ private Q_SLOTS:
     void columnsAndSorting();
     void fillsSortedFromTheRegistryWithoutWritingIt();
     void registryWithoutSoundEventsGivesAnEmptyList();
+    void handEditedRegistryKeepsEveryEvent_data();
+    void handEditedRegistryKeepsEveryEvent();
     void damagedRegistryShowsTheSystemEvents_data();
     void damagedRegistryShowsTheSystemEvents();
+    void unreadableRegistryGivesAnEmptyListAndSaysWhyOnce();
     void rowsDrawTheirPictureAndTexts();
     void selectionTellsTheWindow();
     void removeEventTakesTheEventOutOfRegistryAndList();
@@ -320,14 +324,42 @@ void HEventListTest::registryWithoutSoundEventsGivesAnEmptyList()
     QVERIFY(Receive(0));
 }
 
+void HEventListTest::handEditedRegistryKeepsEveryEvent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("CRLF line ends")
+        << QByteArray("kit-media-registry 1\r\nSounds\tBeep\ta.wav\r\nSounds\tDoor\t\r\nend\r\n");
+    QTest::newRow("no final line end")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds\tDoor\t\nend");
+    QTest::newRow("trailing blank line")
+        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds\tDoor\t\nend\n\n");
+    QTest::newRow("an unreadable line among them") << QByteArray(
+        "kit-media-registry 1\nSounds\tBeep\ta.wav\nSounds Bad\nSounds\tDoor\t\nend\n");
+}
+
+void HEventListTest::handEditedRegistryKeepsEveryEvent()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(fRegistry->WriteBytes(bytes));
+
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QCOMPARE(Names(), QStringList({ QStringLiteral("Beep"), QStringLiteral("Door") }));
+    // The relative path names a file beside the registry.
+    QCOMPARE(SoundCells(), QStringList({ QStringLiteral("a.wav"), QStringLiteral("<none>") }));
+    QCOMPARE(QString::fromUtf8(Row("Beep")->Path()),
+        QFileInfo(fRegistry->FilePath()).path() + QStringLiteral("/a.wav"));
+    QCOMPARE(fRegistry->Read(), bytes);
+    QVERIFY(!QFile::exists(fRegistry->FilePath() + QStringLiteral(".damaged")));
+}
+
 void HEventListTest::damagedRegistryShowsTheSystemEvents_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("not a registry") << QByteArray("\x00\xff\x13garbage\n", 11);
-    QTest::newRow("cut short") << QByteArray("kit-media-registry 1\nSounds\tBeep\t/a.wav\n");
-    QTest::newRow("a relative path")
-        << QByteArray("kit-media-registry 1\nSounds\tBeep\ta.wav\nend\n");
+    QTest::newRow("nothing readable")
+        << QByteArray("kit-media-registry 1\nSounds Beep /a.wav\nSounds\tB\\q\t\nend\n");
 }
 
 void HEventListTest::damagedRegistryShowsTheSystemEvents()
@@ -342,10 +374,51 @@ void HEventListTest::damagedRegistryShowsTheSystemEvents()
     QCOMPARE(SoundCells(),
         QStringList(
             { QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>") }));
-    // The damaged file is kept aside, as it was.
-    QFile backup(fRegistry->FilePath() + QStringLiteral(".damaged"));
+    // The damaged file is kept aside, as it was, and the user is told where, once.
+    const QString backupPath = fRegistry->FilePath() + QStringLiteral(".damaged");
+    QFile backup(backupPath);
     QVERIFY(backup.open(QIODevice::ReadOnly));
     QCOMPARE(backup.readAll(), bytes);
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    QCOMPARE(fAlerts->seen.size(), 1);
+    QVERIFY2(fAlerts->seen[0].text.contains("\"" + backupPath.toUtf8() + "\""),
+        fAlerts->seen[0].text.constData());
+    QCOMPARE(fAlerts->seen[0].type, int(B_WARNING_ALERT));
+    fAlerts->seen.clear();
+}
+
+void HEventListTest::unreadableRegistryGivesAnEmptyListAndSaysWhyOnce()
+{
+    // A loop of links where the registry should be.
+    const QByteArray path = fRegistry->FilePath().toLocal8Bit();
+    QVERIFY(QDir().mkpath(QFileInfo(fRegistry->FilePath()).path()));
+    QCOMPARE(symlink("media-registry.loop", path.constData()), 0);
+    QCOMPARE(symlink("media-registry", (path + ".loop").constData()), 0);
+
+    for (int fill = 0; fill < 2; fill++) {
+        fList->SetType(BMediaFiles::B_SOUNDS);
+        QCOMPARE(fList->CountEvents(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    QCOMPARE(fAlerts->seen.size(), 1);
+    QCOMPARE(fAlerts->seen[0].text,
+        "The sound events cannot be read from \"" + path + "\": its symbolic links form a loop.");
+    QCOMPARE(fAlerts->seen[0].type, int(B_STOP_ALERT));
+    QVERIFY(QFileInfo(fRegistry->FilePath()).isSymLink());
+    QVERIFY(!QFile::exists(fRegistry->FilePath() + QStringLiteral(".damaged")));
+    fAlerts->seen.clear();
+
+    // Once it can be read again, a later failure is told again.
+    QVERIFY(QFile::remove(fRegistry->FilePath()));
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QCOMPARE(fList->CountEvents(), 3);
+    QVERIFY(QFile::remove(fRegistry->FilePath()));
+    QCOMPARE(symlink("media-registry.loop", path.constData()), 0);
+    fList->SetType(BMediaFiles::B_SOUNDS);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->seen.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    fAlerts->seen.clear();
 }
 
 void HEventListTest::rowsDrawTheirPictureAndTexts()
@@ -461,24 +534,29 @@ void HEventListTest::removeAllLeavesTheRegistryAlone()
 void HEventListTest::contextMenuOffersTheApplicationsForTheFile_data()
 {
     QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("fileDeleted");
     QTest::addColumn<QStringList>("apps");
 
-    QTest::newRow("a WAVE sound") << QByteArray("Startup")
+    QTest::newRow("a WAVE sound") << QByteArray("Startup") << false
                                   << QStringList({ QStringLiteral("test-wave-player.desktop"),
                                          QStringLiteral("test-any-audio.desktop") });
-    // Without a file the menu offers what opens any audio.
-    QTest::newRow("no file") << QByteArray("beep")
-                             << QStringList({ QStringLiteral("test-any-audio.desktop") });
+    // A row without a file that can be opened offers nothing to open it with.
+    QTest::newRow("its file deleted") << QByteArray("Startup") << true << QStringList();
+    QTest::newRow("no file") << QByteArray("beep") << false << QStringList();
+    // Without a row, what opens any audio.
     QTest::newRow("nothing selected")
-        << QByteArray() << QStringList({ QStringLiteral("test-any-audio.desktop") });
+        << QByteArray() << false << QStringList({ QStringLiteral("test-any-audio.desktop") });
 }
 
 void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
 {
     QFETCH(QByteArray, event);
+    QFETCH(bool, fileDeleted);
     QFETCH(QStringList, apps);
     WriteEvents();
     fList->SetType(BMediaFiles::B_SOUNDS);
+    if (fileDeleted)
+        QVERIFY(QFile::remove(QString::fromUtf8(Row(event.constData())->Path())));
     if (!event.isEmpty())
         fList->Select(fList->IndexOf(Row(event.constData())));
     const bool selected = !event.isEmpty();
@@ -499,11 +577,13 @@ void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
     QCOMPARE(menu->ItemAt(0)->IsEnabled(), selected);
     openWith->GetFont(&font);
     QCOMPARE(font.Size(), 10.0f);
-    QStringList labels;
+    // Each application is shown by the name its desktop entry gives it.
+    const QMap<QString, QString> names = { { "test-wave-player.desktop", "Wave Player" },
+        { "test-any-audio.desktop", "Any Audio" } };
+    QStringList files;
     for (int32 index = 0; index < openWith->CountItems(); index++) {
         auto* item = dynamic_cast<IconMenuItem*>(openWith->ItemAt(index));
         QVERIFY(item != nullptr);
-        labels << QString::fromUtf8(item->Label());
         QVERIFY(item->Bitmap() != nullptr);
         QCOMPARE(item->Bitmap()->Bounds(), BRect(0, 0, 15, 15));
         QCOMPARE(int(item->Bitmap()->ColorSpace()), int(B_CMAP8));
@@ -512,12 +592,14 @@ void HEventListTest::contextMenuOffersTheApplicationsForTheFile()
         QCOMPARE(message->what, kMsgOpenWith);
         entry_ref ref;
         QCOMPARE(message->FindRef("refs", &ref), B_OK);
-        QCOMPARE(QString::fromUtf8(BPath(&ref).Path()),
-            fApplications + QLatin1Char('/') + labels.last());
+        files << QString::fromUtf8(ref.name);
+        QCOMPARE(
+            QString::fromUtf8(BPath(&ref).Path()), fApplications + QLatin1Char('/') + files.last());
         QCOMPARE(QString::fromUtf8(message->FindString("sig")),
-            QStringLiteral("application/x-vnd.desktop-") + labels.last().chopped(8));
+            QStringLiteral("application/x-vnd.desktop-") + files.last().chopped(8));
+        QCOMPARE(QString::fromUtf8(item->Label()), names.value(files.last()));
     }
-    QCOMPARE(labels, apps);
+    QCOMPARE(files, apps);
 
     QVERIFY(menu->ItemAt(1)->Message() == nullptr);
     QCOMPARE(menu->ItemAt(2)->Label(), "Remove Event");

@@ -28,6 +28,8 @@
 
 #include "MediaRegistry.h"
 
+#include <ReadOnlyFolder.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +45,12 @@ namespace {
 
 constexpr int kTimeout = 5000;
 constexpr char kRunAppArgument[] = "--run-app";
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool WriteFile(const QString& path, const QByteArray& content)
 {
@@ -271,9 +279,11 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void soundMenuOffersRowsThenFolders();
+    void soundMenuOffersFoldersThenRowsSorted();
     void choosingFromTheMenuWritesTheRegistry();
+    void refusedAssignmentKeepsWhatTheRegistryHolds_data();
     void refusedAssignmentKeepsWhatTheRegistryHolds();
+    void readOnlyRegistryFolderListsAndRefuses();
     void fileFromTheOpenPanel_data();
     void fileFromTheOpenPanel();
     void playRestartsAndStopEndsIt();
@@ -316,11 +326,19 @@ void HWindowTest::initTestCase()
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/chime.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/stereo/ding.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/index.theme"), "[Sound Theme]\n"));
+    // At the system folder's top, a text named as a sound and a sound named as text.
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/readme.wav"), "Sounds of the system.\n"));
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/alarm.txt"), Wave(0.2)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chime.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fUserSounds + QStringLiteral("/mine.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/zap.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/Bell.wav"), Wave(0.2)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/long.wav"), Wave(3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/short.wav"), Wave(0.3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.txt"), "Not a sound at all.\n"));
+    // Names that say the opposite of what the files hold.
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/take1.txt"), Wave(0.2)));
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.wav"), "Not a sound at all.\n"));
 
     fApplication = new BApplication("application/x-vnd.quenvale.chimeleaf-test");
 }
@@ -365,21 +383,20 @@ void HWindowTest::Select(const char* name)
     fWindow->Pulse();
 }
 
-void HWindowTest::soundMenuOffersRowsThenFolders()
+void HWindowTest::soundMenuOffersFoldersThenRowsSorted()
 {
     HWindow* window = OpenWindow();
     BMenu* menu = FieldOf(window)->Menu();
     const QStringList labels = MenuLabels(menu);
-    // From the top: the user folder's own file (its chime.wav is the system one's name),
-    // the system folder's two sounds (its theme's description is no sound), the rows' file,
-    // then the fixed items.
-    QVERIFY2(labels.size() == 7, qPrintable(labels.join(QLatin1Char(','))));
-    QCOMPARE(labels[0], QStringLiteral("mine.wav"));
-    QCOMPARE(QSet<QString>({ labels[1], labels[2] }),
-        QSet<QString>({ QStringLiteral("chime.wav"), QStringLiteral("ding.wav") }));
-    QCOMPARE(labels.mid(3),
-        QStringList({ QStringLiteral("long.wav"), QString(), QStringLiteral("<none>"),
-            QStringLiteral("Other…") }));
+    // From the top: the user folder's own sounds (its chime.wav has the system one's name),
+    // the system folder's sounds (its theme's description and its text named as a sound
+    // are none; its sound named as text is one), the rows' file, then the fixed items; by
+    // name within each group.
+    QCOMPARE(labels,
+        QStringList({ QStringLiteral("Bell.wav"), QStringLiteral("mine.wav"),
+            QStringLiteral("zap.wav"), QStringLiteral("alarm.txt"), QStringLiteral("chime.wav"),
+            QStringLiteral("ding.wav"), QStringLiteral("long.wav"), QString(),
+            QStringLiteral("<none>"), QStringLiteral("Other…") }));
     // One item per leaf name: the one found first, the system folder's.
     entry_ref ref;
     QCOMPARE(menu->FindItem("chime.wav")->Message()->FindRef("refs", &ref), B_OK);
@@ -441,9 +458,17 @@ void HWindowTest::choosingFromTheMenuWritesTheRegistry()
     QCOMPARE(RegistryPath("Door Bell"), (fElsewhere + QStringLiteral("/long.wav")).toUtf8());
 }
 
+void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds_data()
+{
+    QTest::addColumn<bool>("folderGone");
+    QTest::newRow("its folder gone") << true;
+    QTest::newRow("the file deleted") << false;
+}
+
 void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
 {
-    // A sound whose folder is gone by the time it is chosen: the registry refuses it.
+    QFETCH(bool, folderGone);
+    // A sound that is gone by the time it is chosen is refused.
     const QString gone = fRoot + QStringLiteral("/gone");
     QVERIFY(QDir().mkpath(gone));
     QVERIFY(WriteFile(gone + QStringLiteral("/vanishing.wav"), Wave(0.2)));
@@ -453,7 +478,10 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
     HWindow* window = OpenWindow();
     BMenu* menu = FieldOf(window)->Menu();
     QVERIFY(menu->FindItem("vanishing.wav") != nullptr);
-    QVERIFY(QDir(gone).removeRecursively());
+    if (folderGone)
+        QVERIFY(QDir(gone).removeRecursively());
+    else
+        QVERIFY(QFile::remove(gone + QStringLiteral("/vanishing.wav")));
 
     Select("Door Bell");
     BMenuItem* vanishing = menu->FindItem("vanishing.wav");
@@ -470,12 +498,43 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
     QCOMPARE(MarkedLabel(window), QByteArray("long.wav"));
 }
 
+void HWindowTest::readOnlyRegistryFolderListsAndRefuses()
+{
+    // A registry whose folder cannot be written, and which never had its lock file there.
+    const QString folder = QString::fromStdString(BPrivate::MediaRegistry::Folder());
+    QVERIFY(QFile::remove(folder + QStringLiteral("/media-registry.lock")));
+    const QByteArray before = ReadAll(folder + QStringLiteral("/media-registry"));
+    test_support::ReadOnlyFolder readOnly(folder.toStdString());
+    if (!readOnly.IsReadOnly())
+        QSKIP("the folder cannot be made read-only here");
+
+    HWindow* window = OpenWindow();
+    QCOMPARE(ListOf(window)->CountEvents(), 4);
+    QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
+
+    Select("Door Bell");
+    BMenuItem* chime = FieldOf(window)->Menu()->FindItem("chime.wav");
+    chime->SetMarked(true);
+    AlertSeen seen;
+    AnswerAlert(&seen, 0);
+    chime->Invoke();
+    QVERIFY(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }, kTimeout));
+    QVERIFY(Settle(window));
+    QCOMPARE(seen.text, QByteArray("Error"));
+    QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
+    QCOMPARE(MarkedLabel(window), QByteArray("long.wav"));
+    QCOMPARE(ReadAll(folder + QStringLiteral("/media-registry")), before);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/media-registry.lock")));
+}
+
 void HWindowTest::fileFromTheOpenPanel_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("a sound") << QStringLiteral("short.wav") << true;
     QTest::newRow("a text") << QStringLiteral("notes.txt") << false;
+    QTest::newRow("a sound named as text") << QStringLiteral("take1.txt") << true;
+    QTest::newRow("a text named as a sound") << QStringLiteral("notes.wav") << false;
 }
 
 void HWindowTest::fileFromTheOpenPanel()
@@ -671,7 +730,7 @@ void HWindowTest::openWithLaunchesTheApplicationWithTheSound()
     BMenu* openWith = menu->SubmenuAt(0);
     QVERIFY(openWith != nullptr);
     QCOMPARE(QByteArray(openWith->Superitem()->Label()), QByteArray("Open With…"));
-    BMenuItem* player = openWith->FindItem("chimeleaf-test-player.desktop");
+    BMenuItem* player = openWith->FindItem("Chimeleaf Test Player");
     QVERIFY2(player != nullptr, qPrintable(MenuLabels(openWith).join(QLatin1Char(','))));
     QCOMPARE(player->Message()->what, kMsgOpenWith);
     window->PostMessage(player->Message());

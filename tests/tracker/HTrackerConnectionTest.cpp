@@ -167,7 +167,7 @@ private Q_SLOTS:
     void brokenRepliesEndSilently();
     void directFailuresAlert_data();
     void directFailuresAlert();
-    void preferencesFileThatCannotBeReadAlertsTwice();
+    void preferencesFileThatCannotBeReadAlertsOnce();
     void sendsTheHandshakeBytes_data();
     void sendsTheHandshakeBytes();
     void firewallRefusalsAlert_data();
@@ -433,7 +433,7 @@ void HTrackerConnectionTest::directFailuresAlert()
     QVERIFY(fApp->records.empty());
 }
 
-void HTrackerConnectionTest::preferencesFileThatCannotBeReadAlertsTwice()
+void HTrackerConnectionTest::preferencesFileThatCannotBeReadAlertsOnce()
 {
     {
         QFile file(PreferencesPath());
@@ -446,8 +446,8 @@ void HTrackerConnectionTest::preferencesFileThatCannotBeReadAlertsTwice()
 
     RunQuery("127.0.0.1", tracker.Port());
 
-    // Once from the constructor, once from the query's thread; nothing is tried.
-    QCOMPARE(fAlerts->seen.size(), 2);
+    // Once, when the query is made: its thread does not say it again; nothing is tried.
+    QCOMPARE(fAlerts->seen.size(), 1);
     for (const SeenAlert& alert : fAlerts->seen) {
         QCOMPARE(alert.title, QByteArray());
         QCOMPARE(alert.text, QByteArray("Could not load Velloran setting file"));

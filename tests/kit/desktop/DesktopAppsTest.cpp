@@ -119,6 +119,34 @@ private Q_SLOTS:
         QVERIFY(unset.GetSupportingApps(&apps) != B_OK);
     }
 
+    void shortDescriptionIsTheDesktopsName_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("description");
+        QTest::newRow("a desktop application")
+            << QByteArray("application/x-vnd.desktop-kit-test-player")
+            << QByteArray("Kit Test Player");
+        QTest::newRow("a type the desktop knows")
+            << QByteArray("text/plain") << QByteArray("plain text document");
+        // Neither known: nothing is made up.
+        QTest::newRow("an application it does not know")
+            << QByteArray("application/x-vnd.desktop-no-such-app") << QByteArray();
+        QTest::newRow("a type it does not know")
+            << QByteArray("application/x-vnd.quenvale-velloran") << QByteArray();
+    }
+
+    void shortDescriptionIsTheDesktopsName()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, description);
+        char found[B_MIME_TYPE_LENGTH] = "untouched";
+        const status_t status = BMimeType(type.constData()).GetShortDescription(found);
+        QCOMPARE(status, description.isEmpty() ? status_t(B_ENTRY_NOT_FOUND) : status_t(B_OK));
+        if (!description.isEmpty())
+            QCOMPARE(QByteArray(found), description);
+        QVERIFY(BMimeType().GetShortDescription(found) != B_OK);
+    }
+
     void signatureFindsTheDesktopFile()
     {
         // The roster finds desktop applications by the signatures a type gives.

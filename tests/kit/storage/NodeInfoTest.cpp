@@ -17,6 +17,8 @@ private Q_SLOTS:
     void storesTypeAsPlainText_data();
     void storesTypeAsPlainText();
     void guessesTypeFromContentAndName();
+    void contentDecidesOverName_data();
+    void contentDecidesOverName();
     void judgesTypeValidity_data();
     void judgesTypeValidity();
     void splitsAndComparesTypes();
@@ -87,6 +89,43 @@ void NodeInfoTest::guessesTypeFromContentAndName()
     QCOMPARE(unset.GetType(type), B_NO_INIT);
     BNode missing("/no/such/file");
     QCOMPARE(unset.SetTo(&missing), B_ENTRY_NOT_FOUND);
+}
+
+void NodeInfoTest::contentDecidesOverName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    // The types it may read as, its aliases among them.
+    QTest::addColumn<QByteArrayList>("types");
+
+    const QByteArray wave("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00", 20);
+    const QByteArrayList waveTypes = { "audio/x-wav", "audio/vnd.wave", "audio/wav" };
+    QTest::newRow("a sound named as text") << "take1.txt" << wave << waveTypes;
+    QTest::newRow("text named as a sound")
+        << "notes.wav" << QByteArray("Not a sound at all.\n") << QByteArrayList { "text/plain" };
+    QTest::newRow("a sound named as a sound") << "beep.wav" << wave << waveTypes;
+    // Where the content says nothing particular, or the name narrows it down, the name counts.
+    QTest::newRow("unknown bytes named as a sound")
+        << "raw.wav" << QByteArray("\x01\x02\x03\xff\xfe\x00\x10", 7) << waveTypes;
+    QTest::newRow("empty, named as text")
+        << "empty.txt" << QByteArray() << QByteArrayList { "text/plain" };
+    QTest::newRow("C source") << "main.c" << QByteArray("int x;\n")
+                              << QByteArrayList { "text/x-csrc" };
+}
+
+void NodeInfoTest::contentDecidesOverName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArrayList, types);
+    QTemporaryDir temp;
+    const std::string path = temp.filePath(name).toStdString();
+    BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+    QCOMPARE(file.Write(content.constData(), size_t(content.size())), ssize_t(content.size()));
+    BNodeInfo info(&file);
+    char type[B_MIME_TYPE_LENGTH];
+    QCOMPARE(info.GetType(type), B_OK);
+    QVERIFY2(types.contains(type), type);
 }
 
 void NodeInfoTest::judgesTypeValidity_data()
