@@ -116,11 +116,32 @@ void BApplication::Init(const char* signature, status_t* error)
         RegistrarStart(fSignature.c_str());
 }
 
+namespace {
+
+// Closes every open alert as if its escape button were pressed.
+void DismissAlerts()
+{
+    for (BWindow* window : kit_private::AllWindows()) {
+        if (!kit_private::WindowExists(window) || !window->Private()->dismissForQuit)
+            continue;
+        window->Lock();
+        auto dismiss = window->Private()->dismissForQuit;
+        dismiss();
+        if (kit_private::WindowExists(window))
+            window->Unlock();
+    }
+}
+
+} // namespace
+
 BApplication::~BApplication()
 {
     if (be_app == this)
         RegistrarStop();
-    // Windows still open go with the application, as they would with its team.
+    // Windows still open go with the application, as they would with its team; alerts
+    // first answer the threads that wait in them.
+    kit_private::SetApplicationQuitting(true);
+    DismissAlerts();
     while (CountWindows() > 0) {
         BWindow* window = WindowAt(CountWindows() - 1);
         window->Lock();
@@ -199,23 +220,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
     }
 }
 
-namespace {
-
-// Closes every open alert as if its escape button were pressed.
-void DismissAlerts()
-{
-    for (BWindow* window : kit_private::AllWindows()) {
-        if (!kit_private::WindowExists(window) || !window->Private()->dismissForQuit)
-            continue;
-        window->Lock();
-        auto dismiss = window->Private()->dismissForQuit;
-        dismiss();
-        if (kit_private::WindowExists(window))
-            window->Unlock();
-    }
-}
-
-} // namespace
 
 bool BApplication::QuitRequested()
 {

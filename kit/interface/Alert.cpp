@@ -7,6 +7,7 @@
 #include <Invoker.h>
 #include <KitWait.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <TextView.h>
 
@@ -365,6 +366,9 @@ void BAlert::DismissForQuit()
 int32 BAlert::Go()
 {
     std::shared_ptr<WaitState> state = std::make_shared<WaitState>();
+    // The application may delete the alert while this waits (its windows go with it when
+    // it ends): from here on the alert is reached through its messenger only.
+    const BMessenger self(this);
     {
         kit_private::KitLockScope locked;
         // An application on its way out answers new alerts at once.
@@ -381,8 +385,8 @@ int32 BAlert::Go()
         Show();
         kit_wait_while([state] { return !state->done; });
     }
-    Lock();
-    Quit();
+    if (self.LockTarget())
+        Quit();
     return state->result;
 }
 

@@ -11,6 +11,7 @@
 #include <OS.h>
 #include <Window.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QtTest>
 
@@ -118,6 +119,33 @@ private Q_SLOTS:
         QCOMPARE(escaped.load(), 1);
         QCOMPARE(plain.load(), -1);
         QCOMPARE(late.load(), 1);
+    }
+
+    void applicationDeletedWhileAWorkerWaitsInAnAlert()
+    {
+        // The application goes without a quit while a worker waits in an alert: the alert
+        // answers it as if its escape button were pressed, and goes with the application
+        // without the worker touching it again.
+        auto* application = new BApplication(kSignature);
+        application->BLooper::Run();
+        std::atomic<int32> answer { -2 };
+        std::thread worker([&] {
+            auto* alert = new BAlert("", "Cannot connect", "Retry", "Cancel");
+            alert->SetShortcut(1, B_ESCAPE);
+            answer = alert->Go();
+        });
+        QVERIFY(WaitFor([] {
+            QCoreApplication::processEvents();
+            return be_app->CountWindows() == 1 && !be_app->WindowAt(0)->IsHidden();
+        }));
+        delete application;
+        bool answered = WaitFor([&] { return answer.load() != -2; });
+        if (answered)
+            worker.join();
+        else
+            worker.detach();
+        QVERIFY(answered);
+        QCOMPARE(answer.load(), 1);
     }
 
     void workersPostingWhileTheApplicationGoes()
