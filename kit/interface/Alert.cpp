@@ -161,6 +161,22 @@ private:
 
 } // namespace
 
+namespace {
+
+// The alert that Go shows now (its looper's token), or -1. Alerts that wait in Go are shown
+// one after another: the desktop lets the user answer only the modal window shown last, so
+// alerts stacked by several threads at once could not each be answered.
+std::atomic<int32> sShownAlert { -1 };
+
+void ReleaseShownAlert(int32 token)
+{
+    int32 expected = token;
+    if (sShownAlert.compare_exchange_strong(expected, -1))
+        kit_wake_waiters();
+}
+
+} // namespace
+
 struct BAlert::WaitState {
     std::atomic<bool> done { false };
     std::atomic<int32> result { -1 };
@@ -185,6 +201,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
 BAlert::~BAlert()
 {
+    ReleaseShownAlert(BMessenger(this).LooperToken());
     delete fInvoker;
 }
 
@@ -329,6 +346,7 @@ void BAlert::ButtonPressed(int32 which)
         Hide();
         fWait->result = which;
         fWait->done = true;
+        ReleaseShownAlert(BMessenger(this).LooperToken());
         kit_wake_waiters();
         return;
     }
@@ -351,11 +369,15 @@ int32 BAlert::EscapeIndex() const
 
 void BAlert::DismissForQuit()
 {
+    // An alert not yet in Go is left to its thread, which may still be building it; its Go
+    // returns at once.
     int32 escape = EscapeIndex();
     if (fWait != nullptr) {
         ButtonPressed(escape);
         return;
     }
+    if (!fGoneAsync)
+        return;
     if (escape >= 0 && fInvoker != nullptr) {
         ButtonPressed(escape);
         return;
@@ -379,12 +401,20 @@ int32 BAlert::Go()
             fWait = state;
         }
     }
-    if (!state->done) {
-        // From a worker Show returns at once; the wait gives back every lock this thread
-        // holds, so the GUI thread never waits for it meanwhile.
+    // Its turn comes once no other alert waits in Go on the screen (or it is answered before,
+    // when the application quits). The waits give back every lock this thread holds, so the
+    // GUI thread never waits for it meanwhile; from a worker Show returns at once.
+    const int32 token = self.LooperToken();
+    kit_wait_while([state, token] {
+        int32 expected = -1;
+        return !state->done && !sShownAlert.compare_exchange_strong(expected, token);
+    });
+    if (!state->done && self.LockTarget()) {
         Show();
+        Unlock();
         kit_wait_while([state] { return !state->done; });
     }
+    ReleaseShownAlert(token);
     if (self.LockTarget())
         Quit();
     return state->result;
@@ -395,6 +425,7 @@ status_t BAlert::Go(BInvoker* invoker)
     {
         kit_private::KitLockScope locked;
         fInvoker = invoker;
+        fGoneAsync = true;
         if (kit_private::ApplicationQuitting()) {
             if (EscapeIndex() >= 0)
                 ButtonPressed(EscapeIndex());

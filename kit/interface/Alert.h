@@ -67,5 +67,7 @@ private:
     int32 fButtonCount = 0;
     BTextView* fTextView = nullptr;
     BInvoker* fInvoker = nullptr;
+    // Set once Go(BInvoker*) has shown the alert.
+    bool fGoneAsync = false;
     std::shared_ptr<WaitState> fWait;
 };

@@ -120,6 +120,20 @@ namespace {
         QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
     }
 
+    // Posts a drain when work waits and none is on its way: a drain whose message entered a
+    // nested wait leaves the rest of the ready list to the drains of the nested loop.
+    void WakeIfReady()
+    {
+        ReadyList& ready = TheReadyList();
+        std::lock_guard locker(ready.lock);
+        QObject* dispatcher = sDispatcher.load();
+        if (ready.wakePosted || dispatcher == nullptr
+            || (ready.queues.empty() && ready.guiWork.empty()))
+            return;
+        ready.wakePosted = true;
+        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+    }
+
     void AddReady(const std::shared_ptr<LooperQueue>& queue)
     {
         EnsureDispatcher();
@@ -826,6 +840,7 @@ status_t kit_wait_while(const std::function<bool()>& pending, bigtime_t timeout)
             status = B_TIMED_OUT;
             break;
         }
+        WakeIfReady();
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     poll.stop();

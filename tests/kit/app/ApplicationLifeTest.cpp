@@ -73,9 +73,10 @@ private Q_SLOTS:
 
     void alertsCloseWhenTheApplicationQuits()
     {
-        // Two workers wait in their alerts' Go when the user quits: the application ends,
-        // each Go returns as if its escape button were pressed (-1 without one), and an
-        // alert raised after the quit is answered at once.
+        // Two workers wait in their alerts' Go when the user quits, one alert on the screen
+        // and the other waiting for its turn: the application ends, each Go returns as if
+        // its escape button were pressed (-1 without one), and an alert raised after the
+        // quit is answered at once.
         auto* application = new BApplication(kSignature);
         std::atomic<int32> escaped { -2 };
         std::atomic<int32> plain { -2 };
@@ -95,7 +96,7 @@ private Q_SLOTS:
             int shown = 0;
             for (int32 index = 0; index < be_app->CountWindows(); index++)
                 shown += be_app->WindowAt(index)->IsHidden() ? 0 : 1;
-            if (shown == 2) {
+            if (shown == 1 && be_app->CountWindows() == 2) {
                 watch.stop();
                 be_app->PostMessage(B_QUIT_REQUESTED);
             }

@@ -56,6 +56,8 @@ public:
         } else if (message->what == 'KEEP') {
             // Holds the message unanswered until the looper goes.
             kept.reset(DetachCurrentMessage());
+        } else if (message->what == 'RELS' && releases != nullptr) {
+            *releases = true;
         } else if (message->what == 'WAIT') {
             // Blocks this looper (not the others) until released.
             kit_wait_while([this] { return !released.load(); });
@@ -78,6 +80,8 @@ public:
 
     std::mutex lock;
     std::vector<uint32> received;
+    // Set by 'RELS', when given.
+    std::atomic<bool>* releases = nullptr;
     std::vector<int32> indexes;
     std::atomic<bool> released { false };
     std::unique_ptr<BMessage> kept;
@@ -248,6 +252,38 @@ private Q_SLOTS:
         }
         looper->Lock();
         looper->Quit();
+    }
+
+    void aNestedWaitLeavesTheOtherReadyLoopersRunning()
+    {
+        // Two loopers become ready in the same turn of the dispatcher; the first waits, in a
+        // nested wait, for the second to handle its message. Nothing else wakes the GUI
+        // thread: the nested loop must drain the rest of the ready list by itself.
+        auto* waiting = new RecordingLooper;
+        auto* other = new RecordingLooper;
+        other->releases = &waiting->released;
+        waiting->Run();
+        other->Run();
+        std::atomic<bool> rescued { false };
+        // Only so that a failure cannot hang the run.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [waiting, &rescued] {
+            rescued = !waiting->released.load();
+            waiting->released = true;
+        });
+        rescue.start(3000);
+        waiting->PostMessage('WAIT');
+        other->PostMessage('RELS');
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->Count(), size_t(1), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(other->Count(), size_t(1), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting->released.load(), kTimeout);
+        rescue.stop();
+        QVERIFY(!rescued.load());
+        for (RecordingLooper* looper : { waiting, other }) {
+            looper->Lock();
+            looper->Quit();
+        }
     }
 
     void messagesWaitUntilRun()

@@ -5,6 +5,7 @@
 #include <Alert.h>
 #include <Application.h>
 #include <KitWait.h>
+#include <Messenger.h>
 #include <TextView.h>
 #include <View.h>
 #include <Window.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void init() { TakeWarnings(); }
     void alertBuiltAndAnsweredOnAWorker();
+    void alertsOfSeveralWorkersComeOneAfterAnother();
     void windowBuiltShownAndQuitOnAWorker();
     void windowQuitByAWorkerWhilePainting();
 
@@ -141,6 +144,61 @@ void WindowThreadTest::alertBuiltAndAnsweredOnAWorker()
     QVERIFY(hasTitle);
     QCOMPARE(textTop, 6.0f + 35);
     QCOMPARE(answer.load(), 0);
+    QCOMPARE(TakeWarnings(), QStringList());
+}
+
+void WindowThreadTest::alertsOfSeveralWorkersComeOneAfterAnother()
+{
+    // Several query threads fail at once: their alerts show one at a time, so that the one
+    // on the screen is always the one the user can answer, and each is answered in turn.
+    constexpr int kAlerts = 4;
+    std::atomic<int> answered { 0 };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> workers;
+    for (int index = 0; index < kAlerts; index++) {
+        workers.emplace_back([&] {
+            auto* alert = new BAlert("", "Could not connect to tracker", "OK");
+            if (alert->Go() == 0)
+                answered++;
+            else
+                wrong++;
+            kit_wake_waiters();
+        });
+    }
+    int mostShown = 0;
+    int pressed = 0;
+    bool hidden = true;
+    bool done = QTest::qWaitFor(
+        [&] {
+            std::vector<BAlert*> shown;
+            for (int32 index = 0; index < be_app->CountWindows(); index++) {
+                auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
+                if (alert != nullptr && !alert->IsHidden() && alert->Private()->widget != nullptr
+                    && alert->Private()->widget->isVisible())
+                    shown.push_back(alert);
+            }
+            mostShown = std::max(mostShown, static_cast<int>(shown.size()));
+            if (shown.size() == 1 && pressed < kAlerts) {
+                PostKey(shown[0], "\n");
+                pressed++;
+                // Answered: it hides before the next one shows.
+                // (Reached through its messenger: once answered it may go at any turn.)
+                BMessenger answeredAlert(shown[0]);
+                hidden = hidden && QTest::qWaitFor([answeredAlert] {
+                    BLooper* looper = nullptr;
+                    answeredAlert.Target(&looper);
+                    return looper == nullptr || static_cast<BWindow*>(looper)->IsHidden();
+                }, kTimeout);
+            }
+            return answered.load() + wrong.load() == kAlerts;
+        },
+        kTimeout * 2);
+    for (auto& worker : workers)
+        worker.join();
+    QVERIFY(done);
+    QVERIFY(hidden);
+    QCOMPARE(answered.load(), kAlerts);
+    QCOMPARE(mostShown, 1);
     QCOMPARE(TakeWarnings(), QStringList());
 }
 
