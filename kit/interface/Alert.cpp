@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 
@@ -163,16 +165,35 @@ private:
 
 namespace {
 
-// The alert that Go shows now (its looper's token), or -1. Alerts that wait in Go are shown
-// one after another: the desktop lets the user answer only the modal window shown last, so
-// alerts stacked by several threads at once could not each be answered.
-std::atomic<int32> sShownAlert { -1 };
+// The alerts waiting in Go (their loopers' tokens), in the order they came: the first is on
+// the screen. They are shown one after another, because the desktop lets the user answer
+// only the modal window shown last, so alerts stacked by several threads at once could not
+// each be answered; and in order, so that none waits for ever behind later ones.
+std::mutex sAlertLineLock;
+std::deque<int32> sAlertLine;
 
-void ReleaseShownAlert(int32 token)
+void JoinAlertLine(int32 token)
 {
-    int32 expected = token;
-    if (sShownAlert.compare_exchange_strong(expected, -1))
-        kit_wake_waiters();
+    std::lock_guard locker(sAlertLineLock);
+    sAlertLine.push_back(token);
+}
+
+bool AlertsTurn(int32 token)
+{
+    std::lock_guard locker(sAlertLineLock);
+    return !sAlertLine.empty() && sAlertLine.front() == token;
+}
+
+void LeaveAlertLine(int32 token)
+{
+    {
+        std::lock_guard locker(sAlertLineLock);
+        auto found = std::find(sAlertLine.begin(), sAlertLine.end(), token);
+        if (found == sAlertLine.end())
+            return;
+        sAlertLine.erase(found);
+    }
+    kit_wake_waiters();
 }
 
 } // namespace
@@ -201,7 +222,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
 BAlert::~BAlert()
 {
-    ReleaseShownAlert(BMessenger(this).LooperToken());
+    LeaveAlertLine(BMessenger(this).LooperToken());
     delete fInvoker;
 }
 
@@ -346,7 +367,7 @@ void BAlert::ButtonPressed(int32 which)
         Hide();
         fWait->result = which;
         fWait->done = true;
-        ReleaseShownAlert(BMessenger(this).LooperToken());
+        LeaveAlertLine(BMessenger(this).LooperToken());
         kit_wake_waiters();
         return;
     }
@@ -401,20 +422,18 @@ int32 BAlert::Go()
             fWait = state;
         }
     }
-    // Its turn comes once no other alert waits in Go on the screen (or it is answered before,
+    // Its turn comes once the alerts that came before it are answered (or it is answered before,
     // when the application quits). The waits give back every lock this thread holds, so the
     // GUI thread never waits for it meanwhile; from a worker Show returns at once.
     const int32 token = self.LooperToken();
-    kit_wait_while([state, token] {
-        int32 expected = -1;
-        return !state->done && !sShownAlert.compare_exchange_strong(expected, token);
-    });
+    JoinAlertLine(token);
+    kit_wait_while([state, token] { return !state->done && !AlertsTurn(token); });
     if (!state->done && self.LockTarget()) {
         Show();
         Unlock();
         kit_wait_while([state] { return !state->done; });
     }
-    ReleaseShownAlert(token);
+    LeaveAlertLine(token);
     if (self.LockTarget())
         Quit();
     return state->result;
