@@ -85,7 +85,7 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere-mime.xml"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME quillmere.xml COMPONENT quillmere)
 install(FILES "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere.metainfo.xml"
-    DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" RENAME example.quenvale.Quillmere.metainfo.xml
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" RENAME example.quenvale.quillmere.metainfo.xml
     COMPONENT quillmere)
 
 # The link in bin and the desktop entry name the executable under the prefix given at
