@@ -53,6 +53,10 @@ foreach(program IN ITEMS quillmere chimeleaf)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${program}" COMPONENT ${program})
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${packaging_outputs})
+# Chimeleaf's command has two names, and so has its manual page.
+install(CODE "file(CREATE_LINK chimeleaf.1.gz
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/Chimeleaf.1.gz\" SYMBOLIC)"
+    COMPONENT chimeleaf)
 
 set(CPACK_GENERATOR DEB)
 # Installed with DESTDIR and the prefix the build was configured with, so what the install
@@ -75,15 +79,18 @@ include(CPack)
 # dpkg-shlibdeps finds, both need Qt's X11 platform plugin (loaded at run time, so no
 # library dependency shows it) and the fonts the kit draws with; xdg-utils opens what the
 # programs hand to other applications.
+# The descriptions' lines stay within the 80 columns Debian allows.
 set(QUILLMERE_DESCRIPTION [[
-Quillmere lists the Hotline trackers you keep, asks them for their servers over TCP,
-directly or through a SOCKS5 firewall, and shows the servers with their address, user
-count and description in a list you can filter and search. A double click hands a server
-to your Hotline client; servers dragged into a folder become bookmark files.]])
+Quillmere lists the Hotline trackers you keep, asks them for their servers
+over TCP, directly or through a SOCKS5 firewall, and shows the servers with
+their address, user count and description in a list you can filter and
+search. A double click hands a server to your Hotline client; servers dragged
+into a folder become bookmark files.]])
 set(CHIMELEAF_DESCRIPTION [[
-Chimeleaf lists the desktop's sound events, such as Beep, Startup and New E-mail, each with
-the sound file it plays. It lets you pick another sound from the system's and your own
-sound folders, or none, plays and stops the sounds, and writes every change at once.]])
+Chimeleaf lists the desktop's sound events, such as Beep, Startup and New
+E-mail, each with the sound file it plays. It lets you pick another sound from
+the system's and your own sound folders, or none, plays and stops the sounds,
+and writes every change at once.]])
 
 foreach(program IN ITEMS Quillmere Chimeleaf)
     string(TOLOWER ${program} package)
