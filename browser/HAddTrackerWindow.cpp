@@ -2,9 +2,9 @@
 
 #include <HAddTrackerWindow.h>
 
+#include <DataFolders.h>
 #include <MessageFiles.h>
 
-#include <AppUtils.h>
 #include <MAlert.h>
 
 #include <Application.h>
@@ -75,8 +75,8 @@ bool HAddTrackerWindow::SaveTracker(const char* name, const char* address)
     status_t status = B_BAD_VALUE;
     // The name becomes a file name, so it must name a file right inside the folder.
     if (IsPlainFileName(name)) {
-        BPath path = AppUtils().GetAppDirPath(be_app);
-        if (path.InitCheck() == B_OK && path.Append("Trackers") == B_OK) {
+        const BPath path = DataFolder(kTrackersFolderName);
+        if (path.InitCheck() == B_OK) {
             BDirectory folder(path.Path());
             BMessage entry(static_cast<uint32>(0));
             entry.AddString("address", address);

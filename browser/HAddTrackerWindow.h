@@ -20,8 +20,8 @@ public:
 
     void MessageReceived(BMessage* message) override;
 
-    // Writes the tracker entry file name (holding address) into the Trackers folder beside
-    // the program and posts the new-tracker message to be_app. When the name cannot be a
+    // Writes the tracker entry file name (holding address) into the Trackers folder (see
+    // DataFolders.h) and posts the new-tracker message to be_app. When the name cannot be a
     // file name or the file cannot be written, shows the "Cannot save a tracker" alert,
     // posts nothing and returns false.
     bool SaveTracker(const char* name, const char* address);

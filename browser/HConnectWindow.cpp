@@ -4,8 +4,7 @@
 #include <HConnectWindow.h>
 
 #include <BookmarkFiles.h>
-
-#include <AppUtils.h>
+#include <DataFolders.h>
 
 #include <Application.h>
 #include <Button.h>
@@ -26,14 +25,10 @@
 
 namespace {
 
-// The Bookmarks folder beside the program; uninitialised when the program's folder is
-// unknown.
+// The Bookmarks folder; uninitialised when the program's folder is unknown.
 BPath BookmarksPath()
 {
-    BPath path = AppUtils().GetAppDirPath(be_app);
-    if (path.InitCheck() == B_OK)
-        path.Append("Bookmarks");
-    return path;
+    return DataFolder(kBookmarksFolderName);
 }
 
 } // namespace

@@ -26,8 +26,8 @@ public:
     void SetAddress(const char* text);
     void SetPort(const char* text);
 
-    // A new menu with one item per bookmark file of the Bookmarks folder beside the
-    // program; the caller owns it. Items send kMsgBookmark with the file's "name".
+    // A new menu with one item per bookmark file of the Bookmarks folder (see
+    // DataFolders.h); the caller owns it. Items send kMsgBookmark with the file's "name".
     BMenu* InitBookmarks();
     // Fills the address, login, password and port fields from the bookmark name; a
     // bookmark that cannot be opened leaves them as they were.

@@ -5,6 +5,7 @@
 
 #include <BookmarkFiles.h>
 #include <ClientHandOff.h>
+#include <DataFolders.h>
 #include <HAddTrackerWindow.h>
 #include <HConnectWindow.h>
 #include <HFindWindow.h>
@@ -14,7 +15,6 @@
 #include <Messages.h>
 #include <TraceText.h>
 
-#include <AppUtils.h>
 #include <MAlert.h>
 #include <MenuUtils.h>
 #include <RectUtils.h>
@@ -48,17 +48,12 @@ constexpr bigtime_t kPulseRate = 1500000;
 constexpr float kMinWidth = 200;
 constexpr float kMinHeight = 150;
 constexpr uint16 kTrackerPort = 5498;
-constexpr const char* kTrackersFolder = "Trackers";
 constexpr const char* kFileManagerSignature = "application/x-vnd.Be-TRAK";
 
-// The Trackers folder beside the program; an uninitialised path when the program's file
-// cannot be found.
+// The Trackers folder; an uninitialised path when the program's file cannot be found.
 BPath TrackersFolder()
 {
-    BPath path = AppUtils().GetAppDirPath(be_app);
-    if (path.InitCheck() != B_OK || path.Append(kTrackersFolder) != B_OK)
-        return BPath();
-    return path;
+    return DataFolder(kTrackersFolderName);
 }
 
 BBitmap* Picture(const char* name)

@@ -2,8 +2,9 @@
 # ${CMAKE_BINARY_DIR}/Quillmere), a Trackers folder with a few public Hotline trackers and
 # an empty Bookmarks folder beside it, the way the program finds them at run time.
 # `cmake --install` keeps that folder whole under <prefix>/lib/Quillmere, links
-# <prefix>/bin/quillmere to the executable, and adds the desktop entry, the icon and the
-# bookmark file type.
+# <prefix>/bin/quillmere to the executable, and adds the desktop entry, the icon, the
+# bookmark file type and what software centres show (the metainfo file). All of it belongs
+# to the install component "quillmere", which makes the package of that name.
 #
 # Included by the top-level CMakeLists.txt after browser/, which defines the target.
 
@@ -72,15 +73,20 @@ add_dependencies(Quillmere quillmere_folder)
 # Installation: the program folder as the build lays it out, with the trackers the program
 # comes with (not those added while trying the build) and the Bookmarks folder empty.
 set(QUILLMERE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/Quillmere")
-install(TARGETS Quillmere RUNTIME DESTINATION "${QUILLMERE_INSTALL_DIR}")
-install(FILES ${tracker_entries} DESTINATION "${QUILLMERE_INSTALL_DIR}/Trackers")
-install(DIRECTORY DESTINATION "${QUILLMERE_INSTALL_DIR}/Bookmarks")
+install(TARGETS Quillmere RUNTIME DESTINATION "${QUILLMERE_INSTALL_DIR}" COMPONENT quillmere)
+install(FILES ${tracker_entries} DESTINATION "${QUILLMERE_INSTALL_DIR}/Trackers"
+    COMPONENT quillmere)
+install(DIRECTORY DESTINATION "${QUILLMERE_INSTALL_DIR}/Bookmarks" COMPONENT quillmere)
 foreach(size IN LISTS icon_sizes)
     install(FILES "${icon_dir}/${size}x${size}/quillmere.png"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+        COMPONENT quillmere)
 endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere-mime.xml"
-    DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME quillmere.xml)
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME quillmere.xml COMPONENT quillmere)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere.metainfo.xml"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" RENAME example.quenvale.quillmere.metainfo.xml
+    COMPONENT quillmere)
 
 # The link in bin and the desktop entry name the executable under the prefix given at
 # install time, which may differ from the one the build was configured with.
@@ -114,4 +120,4 @@ set(BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(DATADIR "${CMAKE_INSTALL_DATADIR}")
 set(TEMPLATE "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere.desktop.in")
 string(CONFIGURE "${install_code}" install_code @ONLY)
-install(CODE "${install_code}")
+install(CODE "${install_code}" COMPONENT quillmere)

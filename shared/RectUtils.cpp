@@ -67,8 +67,11 @@ void RectUtils::SaveRectToApp(const char* name, BRect rect)
 {
     if (name == nullptr)
         return;
+    // Opened for reading: attributes are written through any descriptor, and a program
+    // installed for every user may not open its own file for writing at all. Where the file
+    // will not take the attribute, the kit keeps it in the user's own store.
     BFile file;
-    if (!OpenAppFile(&file, B_WRITE_ONLY))
+    if (!OpenAppFile(&file, B_READ_ONLY))
         return;
     float edges[4] = { rect.left, rect.top, rect.right, rect.bottom };
     (void)file.WriteAttr(name, B_RECT_TYPE, 0, edges, kFrameSize);

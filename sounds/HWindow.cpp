@@ -488,8 +488,10 @@ void HWindow::LoadColumnWidths()
 
 void HWindow::SaveColumnWidths()
 {
+    // Opened for reading, as the window frame is: attributes are written through any
+    // descriptor, and a program installed for every user may not open its file for writing.
     BFile file;
-    if (!OpenAppFile(&file, B_WRITE_ONLY))
+    if (!OpenAppFile(&file, B_READ_ONLY))
         return;
     for (const auto& stored : kWidths) {
         CLVColumn* column = fEventList->ColumnAt(stored.column);

@@ -1,5 +1,6 @@
 // RectUtils and AppUtils: centring on the main screen, the window frame kept on the
-// program's file from one run to the next, and a frame left on a monitor that is gone.
+// program's file from one run to the next (or for the user, when the program's file may not
+// be changed), and a frame left on a monitor that is gone.
 #include <AppUtils.h>
 #include <RectUtils.h>
 
@@ -17,8 +18,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -29,6 +37,11 @@ constexpr char kScreensConfig[] = R"({ "screens": [
 ] })";
 
 constexpr char kSaveArgument[] = "--save-frame";
+constexpr char kLoadArgument[] = "--load-frame";
+
+// The user a root test run runs the installed copy as: nobody.
+constexpr uid_t kOrdinaryUser = 65534;
+constexpr gid_t kOrdinaryGroup = 65534;
 
 // A name of this run only: the attribute stays on the test program's file.
 QByteArray AttributeName(const char* stem)
@@ -55,6 +68,7 @@ private Q_SLOTS:
     void centresOnTheMainScreen();
     void missingFrameLeavesTheDefault();
     void frameSurvivesIntoTheNextRun();
+    void frameOfAProgramInstalledForEveryUserSurvivesForTheUser();
     void frameOffEveryScreenIsNotUsed_data();
     void frameOffEveryScreenIsNotUsed();
     void appFolderHoldsTheProgram();
@@ -104,6 +118,74 @@ void RectUtilsTest::frameSurvivesIntoTheNextRun()
     QVERIFY(RectUtils().LoadRectFromApp(name.constData(), &rect));
     QCOMPARE(rect, BRect(10, 20, 310, 220));
     RemoveAttribute(name);
+}
+
+void RectUtilsTest::frameOfAProgramInstalledForEveryUserSurvivesForTheUser()
+{
+    namespace fs = std::filesystem;
+    // A copy of this program that its user may not change, as installed for every user: run
+    // by its owner with the file read-only, or, in a root run, by an ordinary user. Under
+    // /tmp, so that user can reach it.
+    std::string root = "/tmp/rect-utils-XXXXXX";
+    QVERIFY(mkdtemp(root.data()) != nullptr);
+    const fs::path folder = root;
+    const fs::path program = folder / "RectUtilsTest";
+    const fs::path data = folder / "data";
+    const fs::path runtime = folder / "runtime";
+    fs::permissions(folder, fs::perms(0755));
+    fs::copy_file(QCoreApplication::applicationFilePath().toStdString(), program);
+    fs::permissions(program, fs::perms(0555));
+    fs::create_directory(data);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms(0700));
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        QCOMPARE(chown(data.c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+        QCOMPARE(chown(runtime.c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(data.string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(data.string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(data.string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(data.string()));
+    auto run = [&](const QStringList& arguments, QByteArray* output) {
+        QProcess copy;
+        copy.setProcessEnvironment(environment);
+        if (asRoot) {
+            copy.setChildProcessModifier([] {
+                if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryGroup) != 0
+                    || setuid(kOrdinaryUser) != 0)
+                    _exit(3);
+            });
+        }
+        copy.start(QString::fromStdString(program.string()), arguments);
+        if (!copy.waitForFinished(30000) || copy.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (output != nullptr)
+            *output = copy.readAllStandardOutput().trimmed();
+        return copy.exitCode();
+    };
+
+    const int saved = run(
+        { QString::fromLatin1(kSaveArgument), QStringLiteral("servwinrect"), QStringLiteral("10"),
+            QStringLiteral("20"), QStringLiteral("310"), QStringLiteral("220") },
+        nullptr);
+    QByteArray loaded;
+    const int read
+        = run({ QString::fromLatin1(kLoadArgument), QStringLiteral("servwinrect") }, &loaded);
+    attr_info info;
+    const bool onTheFile = BNode(program.c_str()).GetAttrInfo("servwinrect", &info) == B_OK;
+    const bool inTheStore = fs::is_directory(data / "kit" / "attributes")
+        && !fs::is_empty(data / "kit" / "attributes");
+    std::error_code error;
+    fs::remove_all(folder, error);
+
+    QCOMPARE(saved, 0);
+    QCOMPARE(read, 0);
+    QCOMPARE(loaded, QByteArray("10 20 310 220"));
+    QVERIFY(!onTheFile);
+    QVERIFY(inTheStore);
 }
 
 void RectUtilsTest::frameOffEveryScreenIsNotUsed_data()
@@ -160,6 +242,14 @@ int main(int argc, char** argv)
         RectUtils().SaveRectToApp(argv[2],
             BRect(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
                 std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr)));
+    } else if (argc == 3 && strcmp(argv[1], kLoadArgument) == 0) {
+        // A later run: prints the frame it finds, or fails.
+        BRect frame;
+        if (RectUtils().LoadRectFromApp(argv[2], &frame))
+            std::printf("%g %g %g %g\n", double(frame.left), double(frame.top), double(frame.right),
+                double(frame.bottom));
+        else
+            result = 1;
     } else {
         RectUtilsTest test;
         result = QTest::qExec(&test, argc, argv);
