@@ -40,8 +40,21 @@ public:
     // row's data goes through here.
     const char* CellText(int column) const;
 
-    // Users sort by number, every other column by text without regard to case.
+    // Users sort by number, every other column by text without regard to case. An empty
+    // cell sorts before every cell that holds something, and equal to another empty one,
+    // so the order is a strict weak ordering whatever the rows hold. A row that is no
+    // HTrackerItem compares equal.
     static int CompareItems(const CLVListItem* a, const CLVListItem* b, int32 key);
+    // The same for two rows known to be HTrackerItems, as the server list holds them.
+    static int CompareRows(const HTrackerItem& a, const HTrackerItem& b, int32 key);
+    // Whether the row's cell in column key is empty; for the list, which keeps empty cells
+    // first whichever way a column is sorted. Null or no HTrackerItem: false.
+    static bool IsEmptyCell(const CLVListItem* row, int32 key);
+
+    // Whether the name or the description holds keyword, comparing ASCII letters without
+    // regard to case; an empty keyword is held by every row. The one rule of the filter
+    // and of Find.
+    bool Matches(const char* keyword, size_t keywordLength) const;
 
     bool IsTracker() const { return fIsTracker; }
     bool IsQueued() const { return fQueued; }
@@ -51,6 +64,8 @@ public:
 
 private:
     bool fIsTracker;
+    // The user count as a number, for sorting; the Users cell holds it as text.
+    uint16 fUsers;
     bool fQueued = false;
     HTrackerItem* fParent;
     HTrackerConnection* fQuery = nullptr;

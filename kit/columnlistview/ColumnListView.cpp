@@ -755,14 +755,24 @@ void ColumnListView::SortGroup(CLVListItem* super)
             keys.emplace_back(key, mode == Descending);
     }
     CLVCompareFuncPtr compare = fCompare;
-    std::stable_sort(rows.begin(), rows.end(), [&keys, compare](CLVListItem* a, CLVListItem* b) {
-        for (const auto& [key, descending] : keys) {
-            int result = compare(a, b, key);
-            if (result != 0)
-                return descending ? result > 0 : result < 0;
-        }
-        return false;
-    });
+    CLVEmptyFuncPtr isEmpty = fIsEmpty;
+    std::stable_sort(
+        rows.begin(), rows.end(), [&keys, compare, isEmpty](CLVListItem* a, CLVListItem* b) {
+            for (const auto& [key, descending] : keys) {
+                if (isEmpty != nullptr) {
+                    const bool emptyA = isEmpty(a, key);
+                    const bool emptyB = isEmpty(b, key);
+                    if (emptyA != emptyB)
+                        return emptyA;
+                    if (emptyA)
+                        continue;
+                }
+                int result = compare(a, b, key);
+                if (result != 0)
+                    return descending ? result > 0 : result < 0;
+            }
+            return false;
+        });
     CLVListItem* previous = nullptr;
     for (CLVListItem* row : rows) {
         row->fPrevious = previous;

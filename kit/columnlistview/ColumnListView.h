@@ -17,6 +17,7 @@ class CLVColumnLabelView;
 class CLVContainerView;
 
 using CLVCompareFuncPtr = int (*)(const CLVListItem* a, const CLVListItem* b, int32 sortKey);
+using CLVEmptyFuncPtr = bool (*)(const CLVListItem* item, int32 column);
 
 class ColumnListView : public BListView {
 public:
@@ -56,6 +57,9 @@ public:
 
     // Sorting: the function gets two rows and a key column and answers by its sign.
     void SetSortFunction(CLVCompareFuncPtr compare);
+    // Optional: tells which rows have nothing in a column. Such rows go before the others
+    // whichever way the column is sorted, and are equal among themselves under that key.
+    void SetEmptyCellFunction(CLVEmptyFuncPtr isEmpty) { fIsEmpty = isEmpty; }
     // Makes column the only sort key (a negative column leaves none).
     void SetSortKey(int32 column);
     // Adds a further key, used when the keys before it find two rows equal.
@@ -144,6 +148,7 @@ private:
     bool fHierarchical;
 
     CLVCompareFuncPtr fCompare = nullptr;
+    CLVEmptyFuncPtr fIsEmpty = nullptr;
     std::vector<int32> fSortKeys;
 
     // The outline: top-level rows, linked; each row links its sub-rows.

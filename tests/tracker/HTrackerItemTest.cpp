@@ -181,8 +181,12 @@ void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText_data()
         << QByteArray("Retro Den") << QByteArray("retro den") << 1 << 2 << 2 << 0;
     QTest::newRow("name as text") << QByteArray("b") << QByteArray("A") << 1 << 1 << 2 << 1;
     QTest::newRow("icons are equal") << QByteArray("a") << QByteArray("b") << 1 << 2 << 1 << 0;
-    QTest::newRow("an empty cell is equal")
-        << QByteArray("") << QByteArray("b") << 1 << 2 << 2 << 0;
+    // Empty cells come first and are equal among themselves, so that a row without a
+    // name cannot split the order into runs.
+    QTest::newRow("an empty cell comes first")
+        << QByteArray("") << QByteArray("b") << 1 << 2 << 2 << -1;
+    QTest::newRow("two empty cells are equal")
+        << QByteArray("") << QByteArray("") << 1 << 2 << 2 << 0;
 }
 
 void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText()
