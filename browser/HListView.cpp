@@ -13,10 +13,32 @@
 #include <TypeConstants.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// How long the watcher, once woken, lets rows gather before it judges them: records come
+// one message at a time, and a batch of them costs one pass.
+constexpr std::chrono::milliseconds kGatherTime(4);
+// The most rows judged under one hold of the lock of all rows, so that the window's thread
+// never waits long to hand over a row.
+constexpr size_t kJudgeBatch = 4096;
+
+// The list holds HTrackerItems only: its sort reads them without asking their type.
+int CompareRows(const CLVListItem* a, const CLVListItem* b, int32 key)
+{
+    return HTrackerItem::CompareRows(
+        *static_cast<const HTrackerItem*>(a), *static_cast<const HTrackerItem*>(b), key);
+}
+
+bool IsEmptyCell(const CLVListItem* row, int32 key)
+{
+    return static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
+}
 
 constexpr uint32 kMsgConnect = 'MCLI';
 constexpr uint32 kMsgConnectNewWindow = 'MCNW';
@@ -51,7 +73,8 @@ HListView::HListView(BRect frame, CLVContainerView** container, const char* name
 {
     for (const ColumnSpec& column : kColumns)
         AddColumn(new CLVColumn(column.label, column.width, column.flags, 20));
-    SetSortFunction(HTrackerItem::CompareItems);
+    SetSortFunction(CompareRows);
+    SetEmptyCellFunction(IsEmptyCell);
     SetSortKey(HTrackerItem::kNameColumn);
     fFilter = "";
     StartWatching(true);
@@ -60,6 +83,30 @@ HListView::HListView(BRect frame, CLVContainerView** container, const char* name
 HListView::~HListView()
 {
     StartWatching(false);
+}
+
+void HListView::AttachedToWindow()
+{
+    ColumnListView::AttachedToWindow();
+    std::lock_guard<std::mutex> guard(fWakeLock);
+    fNoticeTarget = BMessenger(this);
+}
+
+void HListView::DetachedFromWindow()
+{
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fNoticeTarget = BMessenger();
+    }
+    ColumnListView::DetachedFromWindow();
+}
+
+void HListView::MessageReceived(BMessage* message)
+{
+    if (message->what == kMsgRowsReady)
+        ShowPendingRows();
+    else
+        ColumnListView::MessageReceived(message);
 }
 
 void HListView::MouseDown(BPoint where)
@@ -78,13 +125,22 @@ void HListView::MouseDown(BPoint where)
 
 void HListView::Pulse()
 {
+    ShowPendingRows();
+}
+
+void HListView::ShowPendingRows()
+{
+    // Cleared first: rows the watcher queues from now on get a notice of their own.
+    fNoticePosted = false;
     fPending.Lock();
-    for (int32 index = fPending.CountItems() - 1; index >= 0; index--) {
+    const int32 count = fPending.CountItems();
+    for (int32 index = count - 1; index >= 0; index--) {
         auto* row = static_cast<HTrackerItem*>(fPending.RemoveItem(index));
         // A row whose tracker row has left the list is refused and stays out of view.
         AddUnder(row, row->Parent());
     }
     fPending.Unlock();
+    fShown += uint64(count);
 }
 
 bool HListView::InitiateDrag(BPoint, int32 index, bool wasSelected)
@@ -132,12 +188,15 @@ void HListView::Expand(CLVListItem* item)
             fPending.MakeEmpty();
             for (void* row : waiting)
                 fPending.AddItem(row);
+            std::deque<HTrackerItem*> unjudged;
+            for (HTrackerItem* row : fUnjudged) {
+                if (row->Parent() != tracker)
+                    unjudged.push_back(row);
+            }
+            fUnjudged.swap(unjudged);
         }
         fPending.Unlock();
         fAllRows.Unlock();
-        // Rows moved up in the list: a pass under way may have stepped over some.
-        if (!doomed.empty())
-            Wake();
         // Out of both lists, the watcher can no longer meet them.
         for (HTrackerItem* row : doomed) {
             if (FullListHasItem(row))
@@ -174,8 +233,12 @@ void HListView::Add(HTrackerItem* row)
 {
     fAllRows.Lock();
     fAllRows.AddItem(row);
+    // The first row of a batch wakes the watcher; it takes the others with it.
+    const bool first = fUnjudged.empty();
+    fUnjudged.push_back(row);
     fAllRows.Unlock();
-    Wake();
+    if (first)
+        Wake();
 }
 
 HTrackerItem* HListView::AddRecord(const BMessage& record)
@@ -218,8 +281,11 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
         RemoveItem(*row);
     // The watcher reads the flag under the list's lock.
     fAllRows.Lock();
-    for (HTrackerItem* row : removed)
+    for (HTrackerItem* row : removed) {
         row->SetQueued(false);
+        if (!row->IsTracker())
+            fUnjudged.push_back(row);
+    }
     fAllRows.Unlock();
     Wake();
     return count;
@@ -246,6 +312,7 @@ void HListView::RemoveAll()
     for (int32 index = fAllRows.CountItems() - 1; index >= 0; index--)
         rows.push_back(static_cast<HTrackerItem*>(fAllRows.ItemAt(index)));
     fAllRows.MakeEmpty();
+    fUnjudged.clear();
     fPending.MakeEmpty();
     fPending.Unlock();
     fAllRows.Unlock();
@@ -268,10 +335,19 @@ void HListView::AddQueue(HTrackerItem* row)
 
 void HListView::EmptyQueue()
 {
+    fAllRows.Lock();
     fPending.Lock();
+    std::vector<HTrackerItem*> waiting;
+    waiting.reserve(size_t(fPending.CountItems()));
     for (int32 index = fPending.CountItems() - 1; index >= 0; index--)
-        static_cast<HTrackerItem*>(fPending.RemoveItem(index))->SetQueued(false);
+        waiting.push_back(static_cast<HTrackerItem*>(fPending.RemoveItem(index)));
     fPending.Unlock();
+    // Judged again, in the order they came.
+    for (auto row = waiting.rbegin(); row != waiting.rend(); ++row) {
+        (*row)->SetQueued(false);
+        fUnjudged.push_back(*row);
+    }
+    fAllRows.Unlock();
     Wake();
 }
 
@@ -280,10 +356,18 @@ void HListView::StartWatching(bool start)
     if (start) {
         if (fWatcher >= 0)
             return;
+        // Every server row not taken yet is judged once when the watcher starts.
+        fAllRows.Lock();
+        fUnjudged.clear();
+        for (int32 index = 0; index < fAllRows.CountItems(); index++) {
+            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
+            if (!row->IsTracker() && !row->IsQueued())
+                fUnjudged.push_back(row);
+        }
+        fAllRows.Unlock();
         {
             std::lock_guard<std::mutex> guard(fWakeLock);
             fWatching = true;
-            // Everything is judged once when the watcher starts.
             fWork = true;
         }
         fWatcher = spawn_thread(WatcherEntry, "watcher_thread", B_LOW_PRIORITY, this);
@@ -371,10 +455,14 @@ int32 HListView::WatcherEntry(void* data)
 
 void HListView::Watch()
 {
+    std::vector<HTrackerItem*> passed;
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(fWakeLock);
             fWake.wait(guard, [this] { return fWork || !fWatching; });
+            // What comes meanwhile joins the batch; a stop ends the wait.
+            if (fWatching)
+                fWake.wait_for(guard, kGatherTime, [this] { return !fWatching; });
             if (!fWatching) {
                 fBusy = false;
                 return;
@@ -384,22 +472,64 @@ void HListView::Watch()
         }
         // The keyword changes only while the watcher is stopped.
         const BString keyword = fFilter;
-        // The count is read again for every row: rows may leave the list meanwhile.
-        for (int32 index = 0;; index++) {
+        const size_t keywordLength = size_t(keyword.Length());
+        bool queued = false;
+        for (;;) {
             fAllRows.Lock();
-            if (index >= fAllRows.CountItems()) {
+            if (fUnjudged.empty()) {
                 fAllRows.Unlock();
                 break;
             }
-            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
-            if (!row->IsTracker() && !row->IsQueued() && Passes(row, keyword))
-                AddQueue(row);
+            const size_t count = std::min(fUnjudged.size(), kJudgeBatch);
+            for (size_t index = 0; index < count; index++) {
+                HTrackerItem* row = fUnjudged.front();
+                fUnjudged.pop_front();
+                if (!row->IsTracker() && !row->IsQueued()
+                    && row->Matches(keyword.String(), keywordLength))
+                    passed.push_back(row);
+            }
+            if (!passed.empty()) {
+                fPending.Lock();
+                for (HTrackerItem* row : passed) {
+                    row->SetQueued(true);
+                    fPending.AddItem(row);
+                }
+                fPending.Unlock();
+            }
             fAllRows.Unlock();
+            fJudged += count;
+            if (!passed.empty()) {
+                queued = true;
+                passed.clear();
+                NoticeRowsReady();
+            }
         }
         fPasses++;
-        std::lock_guard<std::mutex> guard(fWakeLock);
-        fBusy = false;
+        {
+            std::lock_guard<std::mutex> guard(fWakeLock);
+            fBusy = false;
+        }
+        // Once more after the pass: a window that took the last notice while the pass was
+        // still under way saw the watcher busy, and learns now that it is done.
+        if (queued)
+            NoticeRowsReady();
     }
+}
+
+void HListView::NoticeRowsReady()
+{
+    if (fNoticePosted.exchange(true))
+        return;
+    BMessenger target;
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        target = fNoticeTarget;
+    }
+    // Never waits for room: with the window's queue full, the next pulse shows the rows.
+    BMessage notice(kMsgRowsReady);
+    if (!target.IsValid()
+        || target.SendMessage(&notice, static_cast<BHandler*>(nullptr), 0) != B_OK)
+        fNoticePosted = false;
 }
 
 bool HListView::Judging()
@@ -415,12 +545,4 @@ void HListView::Wake()
         fWork = true;
     }
     fWake.notify_one();
-}
-
-bool HListView::Passes(HTrackerItem* row, const BString& keyword) const
-{
-    if (keyword.Length() == 0)
-        return true;
-    return BString(row->CellText(HTrackerItem::kNameColumn)).IFindFirst(keyword) >= 0
-        || BString(row->CellText(HTrackerItem::kDescriptionColumn)).IFindFirst(keyword) >= 0;
 }

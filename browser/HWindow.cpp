@@ -39,6 +39,7 @@
 #include <TypeConstants.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ void HWindow::MessageReceived(BMessage* message)
     case kMsgServerRecord:
         AddServerRow(message);
         break;
+
     case kMsgQueryStatus:
         SetState(message);
         break;
@@ -154,10 +156,15 @@ void HWindow::MessageReceived(BMessage* message)
 
 void HWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-    if (message->what == B_PULSE)
+    if (message->what == B_PULSE) {
         Pulse();
+        // The trace lines of the records handled since the last pulse go out together.
+        std::fflush(stdout);
+    }
     BWindow::DispatchMessage(message, handler);
-    if (message->what == B_PULSE)
+    // The list shows queued rows at a pulse and at its watcher's notice; once every row of
+    // the ended queries is in, it is sorted.
+    if (message->what == B_PULSE || message->what == HListView::kMsgRowsReady)
         SortIfDue();
 }
 
@@ -269,8 +276,7 @@ bool HWindow::Search(const char* keyword, uint32 position)
         auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
         if (row == nullptr)
             continue;
-        if (BString(row->CellText(HTrackerItem::kNameColumn)).IFindFirst(keyword) >= 0
-            || BString(row->CellText(HTrackerItem::kDescriptionColumn)).IFindFirst(keyword) >= 0) {
+        if (row->Matches(keyword, std::strlen(keyword))) {
             fSearchPosition = static_cast<uint32>(index);
             list->Select(index, false);
             list->ScrollToSelection();
@@ -379,8 +385,8 @@ HTrackerItem* HWindow::SelectedRow() const
 
 void HWindow::AddServerRow(BMessage* record)
 {
+    // Through standard output's buffer: it is flushed when a query ends and at each pulse.
     std::printf("Name: %s\n", EscapeControlCharacters(record->FindString("name")).c_str());
-    std::fflush(stdout);
     if (HListView* list = List())
         list->AddRecord(*record);
 }
@@ -393,13 +399,11 @@ void HWindow::SetState(BMessage* status)
 
 void HWindow::QueryEnded()
 {
-    HListView* list = List();
-    if (list == nullptr)
-        return;
-    list->SortItems();
-    // The query's last rows are still on their way into the view: they come at a later
-    // pulse, and the list is sorted again then.
+    std::fflush(stdout);
+    // Sorted now, or, while the query's last rows are still on their way into the view,
+    // as soon as they are all shown.
     fSortDue = true;
+    SortIfDue();
 }
 
 void HWindow::SortIfDue()
@@ -408,7 +412,7 @@ void HWindow::SortIfDue()
     if (!fSortDue || list == nullptr)
         return;
     // Every record of the ended queries has been handed to the list before their end; once
-    // the watcher has judged them all and the pulse has shown them, they are in the view.
+    // the watcher has judged them all and they have been shown, they are in the view.
     if (list->Judging() || list->CountPendingRows() > 0)
         return;
     list->SortItems();

@@ -17,7 +17,8 @@ public:
     ~HWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    // A pulse rebuilds the status line before the views get it.
+    // A pulse rebuilds the status line before the views get it; after a pulse, and after
+    // the list has shown the rows its watcher queued, the list is sorted when due.
     void DispatchMessage(BMessage* message, BHandler* handler) override;
     // Ends the queries and empties the list, keeps the frame and asks the application to
     // quit.
