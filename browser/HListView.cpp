@@ -24,6 +24,9 @@ namespace {
 // How long the watcher, once woken, lets rows gather before it judges them: records come
 // one message at a time, and a batch of them costs one pass.
 constexpr std::chrono::milliseconds kGatherTime(4);
+// The least time between two notices: each costs the window a walk over the shown rows and
+// a redraw, so a flood of records brings rows in at this pace, not at the watcher's.
+constexpr std::chrono::milliseconds kNoticeInterval(100);
 // The most rows judged under one hold of the lock of all rows, so that the window's thread
 // never waits long to hand over a row.
 constexpr size_t kJudgeBatch = 4096;
@@ -455,69 +458,89 @@ int32 HListView::WatcherEntry(void* data)
 
 void HListView::Watch()
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<HTrackerItem*> passed;
+    // Rows were queued that no notice has told of yet; the next may go at noticeDue.
+    bool owed = false;
+    Clock::time_point noticeDue = Clock::now();
+    auto work = [this] { return fWork || !fWatching; };
     for (;;) {
+        bool judge = false;
         {
             std::unique_lock<std::mutex> guard(fWakeLock);
-            fWake.wait(guard, [this] { return fWork || !fWatching; });
-            // What comes meanwhile joins the batch; a stop ends the wait.
-            if (fWatching)
+            if (owed)
+                fWake.wait_until(guard, noticeDue, work);
+            else
+                fWake.wait(guard, work);
+            if (fWatching && fWork) {
+                // What comes meanwhile joins the batch; a stop ends the wait.
                 fWake.wait_for(guard, kGatherTime, [this] { return !fWatching; });
+            }
             if (!fWatching) {
                 fBusy = false;
                 return;
             }
-            fWork = false;
-            fBusy = true;
-        }
-        // The keyword changes only while the watcher is stopped.
-        const BString keyword = fFilter;
-        const size_t keywordLength = size_t(keyword.Length());
-        bool queued = false;
-        for (;;) {
-            fAllRows.Lock();
-            if (fUnjudged.empty()) {
-                fAllRows.Unlock();
-                break;
-            }
-            const size_t count = std::min(fUnjudged.size(), kJudgeBatch);
-            for (size_t index = 0; index < count; index++) {
-                HTrackerItem* row = fUnjudged.front();
-                fUnjudged.pop_front();
-                if (!row->IsTracker() && !row->IsQueued()
-                    && row->Matches(keyword.String(), keywordLength))
-                    passed.push_back(row);
-            }
-            if (!passed.empty()) {
-                fPending.Lock();
-                for (HTrackerItem* row : passed) {
-                    row->SetQueued(true);
-                    fPending.AddItem(row);
-                }
-                fPending.Unlock();
-            }
-            fAllRows.Unlock();
-            fJudged += count;
-            if (!passed.empty()) {
-                queued = true;
-                passed.clear();
-                NoticeRowsReady();
+            if (fWork) {
+                fWork = false;
+                fBusy = true;
+                judge = true;
             }
         }
-        fPasses++;
-        {
+        if (judge) {
+            owed |= JudgeWaitingRows(passed);
+            fPasses++;
             std::lock_guard<std::mutex> guard(fWakeLock);
             fBusy = false;
         }
-        // Once more after the pass: a window that took the last notice while the pass was
-        // still under way saw the watcher busy, and learns now that it is done.
-        if (queued)
+        // After the pass, so that a window that takes the notice finds the watcher done
+        // when nothing else came.
+        if (owed && Clock::now() >= noticeDue) {
             NoticeRowsReady();
+            owed = false;
+            noticeDue = Clock::now() + kNoticeInterval;
+        }
     }
+}
+
+bool HListView::JudgeWaitingRows(std::vector<HTrackerItem*>& passed)
+{
+    // The keyword changes only while the watcher is stopped.
+    const BString keyword = fFilter;
+    const size_t keywordLength = size_t(keyword.Length());
+    bool queued = false;
+    for (;;) {
+        fAllRows.Lock();
+        if (fUnjudged.empty()) {
+            fAllRows.Unlock();
+            break;
+        }
+        const size_t count = std::min(fUnjudged.size(), kJudgeBatch);
+        for (size_t index = 0; index < count; index++) {
+            HTrackerItem* row = fUnjudged.front();
+            fUnjudged.pop_front();
+            if (!row->IsTracker() && !row->IsQueued()
+                && row->Matches(keyword.String(), keywordLength))
+                passed.push_back(row);
+        }
+        if (!passed.empty()) {
+            fPending.Lock();
+            for (HTrackerItem* row : passed) {
+                row->SetQueued(true);
+                fPending.AddItem(row);
+            }
+            fPending.Unlock();
+            queued = true;
+            passed.clear();
+        }
+        fAllRows.Unlock();
+        fJudged += count;
+    }
+    return queued;
 }
 
 void HListView::NoticeRowsReady()
 {
+    // A notice on its way shows every row queued until the window takes it.
     if (fNoticePosted.exchange(true))
         return;
     BMessenger target;

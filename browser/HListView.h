@@ -6,8 +6,9 @@
 //
 // The watcher judges each row once: new rows, and rows put back by a filter change or taken
 // out of the view, wait in a list of rows to judge. It gathers what comes for a moment
-// before it judges, takes the lock of all rows once per batch, and posts one notice to the
-// window for rows ready, never a second while one is on its way.
+// before it judges, takes the lock of all rows once per batch, and posts a notice for rows
+// ready: at once after a quiet spell, at most every 100 ms during a flood, and never a
+// second while one is on its way.
 //
 // Threads: the window's thread does everything but the judging, holding the window's lock.
 // The watcher never touches the view and never takes the window's lock; it posts its notice
@@ -27,6 +28,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class BMessage;
 class BPopUpMenu;
@@ -108,6 +110,9 @@ private:
     void Watch();
     // Something new to judge: a new row, rows put back.
     void Wake();
+    // Judges the rows waiting to be judged, a batch per hold of the lock; whether any was
+    // queued. passed is room to work in.
+    bool JudgeWaitingRows(std::vector<HTrackerItem*>& passed);
     // Tells the window that rows wait to be shown, unless a notice is on its way already.
     void NoticeRowsReady();
 

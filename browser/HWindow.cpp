@@ -289,7 +289,8 @@ bool HWindow::Search(const char* keyword, uint32 position)
 
 HListView* HWindow::List() const
 {
-    return dynamic_cast<HListView*>(FindView("listview"));
+    // Found by name once, when the views are built: every server record asks for it.
+    return fList;
 }
 
 void HWindow::BuildMenus()
@@ -358,6 +359,7 @@ void HWindow::BuildViews()
         = new HListView(BRect(0, menuHeight + 31, width - 14, height - 28), &container, "listview");
     list->SetInvocationMessage(new BMessage(kMsgConnect));
     AddChild(container);
+    fList = dynamic_cast<HListView*>(FindView("listview"));
     container->SetResizingMode(B_FOLLOW_ALL);
 
     auto* box = new BBox(BRect(-1, height - 13, width - 12, height + 2), "",

@@ -64,6 +64,7 @@ private:
     void SetButtonState(BMessage* request);
     void WriteDroppedBookmarks(BMessage* notice);
 
+    HListView* fList = nullptr;
     BString fState;
     BString fSearchKeyword;
     uint32 fSearchPosition = 0;

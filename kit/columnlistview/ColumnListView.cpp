@@ -754,25 +754,48 @@ void ColumnListView::SortGroup(CLVListItem* super)
         if (mode != NoSort)
             keys.emplace_back(key, mode == Descending);
     }
+    // Which keys' cells each row has empty, asked once per row rather than at every
+    // comparison: a long list is sorted with a million of them.
+    constexpr size_t kMaskedKeys = 32;
+    struct Entry {
+        CLVListItem* row;
+        uint32 empty;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (CLVListItem* row : rows) {
+        uint32 empty = 0;
+        for (size_t index = 0; fIsEmpty != nullptr && index < std::min(keys.size(), kMaskedKeys);
+             index++) {
+            if (fIsEmpty(row, keys[index].first))
+                empty |= uint32(1) << index;
+        }
+        entries.push_back({ row, empty });
+    }
     CLVCompareFuncPtr compare = fCompare;
     CLVEmptyFuncPtr isEmpty = fIsEmpty;
     std::stable_sort(
-        rows.begin(), rows.end(), [&keys, compare, isEmpty](CLVListItem* a, CLVListItem* b) {
-            for (const auto& [key, descending] : keys) {
+        entries.begin(), entries.end(), [&keys, compare, isEmpty](const Entry& a, const Entry& b) {
+            for (size_t index = 0; index < keys.size(); index++) {
+                const auto& [key, descending] = keys[index];
                 if (isEmpty != nullptr) {
-                    const bool emptyA = isEmpty(a, key);
-                    const bool emptyB = isEmpty(b, key);
+                    const bool emptyA
+                        = index < kMaskedKeys ? (a.empty >> index & 1) != 0 : isEmpty(a.row, key);
+                    const bool emptyB
+                        = index < kMaskedKeys ? (b.empty >> index & 1) != 0 : isEmpty(b.row, key);
                     if (emptyA != emptyB)
                         return emptyA;
                     if (emptyA)
                         continue;
                 }
-                int result = compare(a, b, key);
+                int result = compare(a.row, b.row, key);
                 if (result != 0)
                     return descending ? result > 0 : result < 0;
             }
             return false;
         });
+    for (size_t index = 0; index < entries.size(); index++)
+        rows[index] = entries[index].row;
     CLVListItem* previous = nullptr;
     for (CLVListItem* row : rows) {
         row->fPrevious = previous;
