@@ -463,7 +463,7 @@ void HListView::Watch()
     // Rows were queued that no notice has told of yet; the next may go at noticeDue.
     bool owed = false;
     Clock::time_point noticeDue = Clock::now();
-    auto work = [this] { return fWork || !fWatching; };
+    auto work = [this] { return fWork || fPrompt || !fWatching; };
     for (;;) {
         bool judge = false;
         {
@@ -484,6 +484,10 @@ void HListView::Watch()
                 fWork = false;
                 fBusy = true;
                 judge = true;
+            }
+            if (fPrompt) {
+                fPrompt = false;
+                noticeDue = Clock::now();
             }
         }
         if (judge) {
@@ -553,6 +557,16 @@ void HListView::NoticeRowsReady()
     if (!target.IsValid()
         || target.SendMessage(&notice, static_cast<BHandler*>(nullptr), 0) != B_OK)
         fNoticePosted = false;
+}
+
+void HListView::ShowRowsPromptly()
+{
+    ShowPendingRows();
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fPrompt = true;
+    }
+    fWake.notify_one();
 }
 
 bool HListView::Judging()

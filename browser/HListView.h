@@ -55,6 +55,10 @@ public:
     void Pulse() override;
     // Puts the rows the watcher queued under their tracker rows.
     void ShowPendingRows();
+    // Shows the queued rows now, and has the watcher tell of the rows it is still judging
+    // as soon as it is done, without waiting for the pace of a flood: for the end of a
+    // query.
+    void ShowRowsPromptly();
     // Only an already selected server row is dragged, as a bookmark.
     bool InitiateDrag(BPoint where, int32 index, bool wasSelected) override;
     // Deletes every server row of the tracker's previous opening and starts a new query.
@@ -130,6 +134,8 @@ private:
     bool fWatching = false;
     bool fWork = false;
     bool fBusy = false;
+    // The next notice may go at once.
+    bool fPrompt = false;
     // Where the notices go: the list's window while it is in one; under fWakeLock.
     BMessenger fNoticeTarget;
     // A notice is on its way and the window has not yet shown the rows.

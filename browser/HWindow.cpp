@@ -405,6 +405,8 @@ void HWindow::QueryEnded()
     // Sorted now, or, while the query's last rows are still on their way into the view,
     // as soon as they are all shown.
     fSortDue = true;
+    if (HListView* list = List())
+        list->ShowRowsPromptly();
     SortIfDue();
 }
 
