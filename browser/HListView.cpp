@@ -211,6 +211,9 @@ void HListView::Expand(CLVListItem* item)
     ColumnListView::Expand(item);
 
     if (tracker != nullptr && tracker->IsTracker()) {
+        tracker->ClearQueryOutcome();
+        if (const int32 index = IndexOf(tracker); index >= 0)
+            InvalidateItem(index);
         tracker->Search();
         if (tracker->Query() != nullptr)
             fCurrentQuery[tracker] = tracker->Query()->Serial();
@@ -259,6 +262,23 @@ HTrackerItem* HListView::AddRecord(const BMessage& record)
         users, record.FindString("desc"), false, tracker);
     Add(row);
     return row;
+}
+
+void HListView::QueryEnded(const BMessage& ended)
+{
+    auto* tracker = static_cast<HTrackerItem*>(ended.FindPointer("parent"));
+    int32 serial = 0;
+    int32 outcome = 0;
+    int32 servers = -1;
+    const auto found = fCurrentQuery.find(tracker);
+    if (found == fCurrentQuery.end() || ended.FindInt32("query", &serial) != B_OK
+        || found->second != static_cast<uint32>(serial)
+        || ended.FindInt32("outcome", &outcome) != B_OK
+        || ended.FindInt32("servers", &servers) != B_OK)
+        return;
+    tracker->SetQueryOutcome(outcome, servers);
+    if (const int32 index = IndexOf(tracker); index >= 0)
+        InvalidateItem(index);
 }
 
 void HListView::RemoveServer(HTrackerItem* row)

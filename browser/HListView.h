@@ -74,6 +74,9 @@ public:
     // from a query its tracker row has since replaced, or names no row of this list. The
     // new row, or null when the record was dropped.
     HTrackerItem* AddRecord(const BMessage& record);
+    // Shows in its tracker row how a query ended, unless the message comes from a query
+    // the row has since replaced, or names no row of this list.
+    void QueryEnded(const BMessage& ended);
     // Takes the row out of the view; it stays in the list of all rows.
     void RemoveServer(HTrackerItem* row);
     // Takes the tracker's sub-rows out of the view, to be judged again; returns how many.

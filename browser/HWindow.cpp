@@ -107,7 +107,7 @@ void HWindow::MessageReceived(BMessage* message)
         SetState(message);
         break;
     case kMsgQueryEnded:
-        QueryEnded();
+        QueryEnded(message);
         break;
     case kMsgNewTracker:
         AddTrackerRow(message);
@@ -399,9 +399,11 @@ void HWindow::SetState(BMessage* status)
     fState = text != nullptr ? text : "";
 }
 
-void HWindow::QueryEnded()
+void HWindow::QueryEnded(BMessage* ended)
 {
     std::fflush(stdout);
+    if (HListView* list = List())
+        list->QueryEnded(*ended);
     // Sorted now, or, while the query's last rows are still on their way into the view,
     // as soon as they are all shown.
     fSortDue = true;

@@ -49,7 +49,7 @@ private:
 
     void AddServerRow(BMessage* record);
     void SetState(BMessage* status);
-    void QueryEnded();
+    void QueryEnded(BMessage* ended);
     void SortIfDue();
     void AddTrackerRow(BMessage* message);
     void Connect(bool newWindow);

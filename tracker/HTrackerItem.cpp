@@ -2,6 +2,7 @@
 
 #include <HTrackerConnection.h>
 #include <ResourceUtils.h>
+#include <TrackerMessages.h>
 
 #include <Bitmap.h>
 #include <TypeConstants.h>
@@ -106,6 +107,41 @@ void HTrackerItem::Search()
     const auto port = static_cast<uint16>(std::strtol(CellText(kPortColumn), nullptr, 10));
     fQuery = new HTrackerConnection(CellText(kAddressColumn), port, this);
     fQuery->Start();
+}
+
+void HTrackerItem::SetQueryOutcome(int32 outcome, int32 servers)
+{
+    const char* description = "";
+    switch (outcome) {
+    case kQueryNoServers:
+        description = "no servers";
+        break;
+    case kQueryRefused:
+        description = "connection refused";
+        break;
+    case kQueryTimedOut:
+        description = "timed out";
+        break;
+    case kQueryClosedEarly:
+        description = "closed early";
+        break;
+    case kQueryNotConnected:
+        description = "could not connect";
+        break;
+    default:
+        break;
+    }
+    const bool counted = servers >= 0 && outcome != kQueryStopped;
+    fUsers = counted ? static_cast<uint16>(servers) : 0;
+    SetColumnContent(kUsersColumn, counted ? std::to_string(servers).c_str() : "");
+    SetColumnContent(kDescriptionColumn, description);
+}
+
+void HTrackerItem::ClearQueryOutcome()
+{
+    fUsers = 0;
+    SetColumnContent(kUsersColumn, "");
+    SetColumnContent(kDescriptionColumn, "");
 }
 
 void HTrackerItem::StopSearch()

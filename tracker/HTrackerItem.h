@@ -56,6 +56,14 @@ public:
     // and of Find.
     bool Matches(const char* keyword, size_t keywordLength) const;
 
+    // A tracker row tells how its last query ended: the Users cell the servers it sent
+    // (empty when no reply came), the Description cell what went wrong ("no servers",
+    // "connection refused", "timed out", "closed early", "could not connect"; empty when
+    // every server came or the query was stopped). outcome is one of TrackerMessages.h.
+    void SetQueryOutcome(int32 outcome, int32 servers);
+    // Empties both cells again, as a query starts.
+    void ClearQueryOutcome();
+
     bool IsTracker() const { return fIsTracker; }
     bool IsQueued() const { return fQueued; }
     void SetQueued(bool queued) { fQueued = queued; }

@@ -5,10 +5,12 @@
 #include "../tracker/TrackerTestSupport.h"
 
 #include <FakeTracker.h>
+#include <PeerSockets.h>
 
 #include <HListView.h>
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
+#include <TrackerMessages.h>
 
 #include <CLVColumn.h>
 #include <CLVContainerView.h>
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void filterChangeJudgesAgain();
     void expandDeletesEveryOldRowAndKeepsOthersWaiting();
     void recordsOfAReplacedQueryAreDropped();
+    void trackerRowTellsHowItsQueryEnded_data();
+    void trackerRowTellsHowItsQueryEnded();
     void watcherSleepsWhenThereIsNothingToJudge();
     void rowsRemovedWhileTheWatcherJudges();
     void contextMenuAndDragFollowTheSelection();
@@ -393,6 +397,70 @@ void HListViewTest::recordsOfAReplacedQueryAreDropped()
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
     fList->Pulse();
     QCOMPARE(fList->FullListNumberOfSubitems(tracker), 3);
+}
+
+void HListViewTest::trackerRowTellsHowItsQueryEnded_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("users");
+    QTest::addColumn<QByteArray>("description");
+
+    QTest::newRow("every server") << QByteArray("full") << QByteArray("3") << QByteArray("");
+    QTest::newRow("no servers") << QByteArray("empty") << QByteArray("0")
+                                << QByteArray("no servers");
+    QTest::newRow("closed early") << QByteArray("cut") << QByteArray("1")
+                                  << QByteArray("closed early");
+    QTest::newRow("timed out") << QByteArray("silent") << QByteArray("") << QByteArray("timed out");
+    QTest::newRow("refused") << QByteArray("refused") << QByteArray("")
+                             << QByteArray("connection refused");
+}
+
+void HListViewTest::trackerRowTellsHowItsQueryEnded()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, users);
+    QFETCH(QByteArray, description);
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "300");
+    FakeReply reply;
+    reply.servers = FakeTracker::Servers(kind == "empty" ? 0 : 3);
+    std::string oneEntry;
+    FakeTracker::AppendEntry(oneEntry, reply.servers.empty() ? FakeServer {} : reply.servers[0]);
+    if (kind == "cut")
+        reply.closeAfter = long(14 + oneEntry.size() + 3);
+    reply.stall = kind == "silent";
+    std::unique_ptr<FakeTracker> tracker;
+    uint16_t port = peers::FreePort();
+    if (kind != "refused") {
+        tracker = std::make_unique<FakeTracker>(reply);
+        port = tracker->Port();
+    }
+    auto* row = new HTrackerItem("Tracker", "127.0.0.1", port, 0, "", true, nullptr);
+    fList->AddServer(row);
+
+    fList->Expand(row);
+    // Unlocked while the query runs, so that the alert of a refusal can be built and
+    // answered.
+    fWindow->Unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    fWindow->Lock();
+    const BMessage ended = fApp->ends.front();
+    // The row's cells stay empty until the end of its query is handled.
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), "");
+    fList->QueryEnded(ended);
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), users.constData());
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), description.constData());
+
+    // Opened again, the row is empty until the new query ends; the old end changes nothing.
+    fAlerts->seen.clear();
+    fList->Expand(row);
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
+    fList->QueryEnded(ended);
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
+    fWindow->Unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 2, kWaitMs);
+    fWindow->Lock();
+    fList->Collapse(row);
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "60000");
 }
 
 void HListViewTest::watcherSleepsWhenThereIsNothingToJudge()

@@ -466,6 +466,10 @@ void QuillmereWindowTest::openingATrackerShowsItsServers()
         (QStringList {
             QString::fromUtf8(kEvil), QStringLiteral("Server 0"), QStringLiteral("Server 1") }));
     QCOMPARE(Shown("Beta"), QStringList());
+    // The tracker row tells how its query ended: three servers, nothing wrong.
+    QCOMPARE(Row("Alpha")->CellText(HTrackerItem::kUsersColumn), "3");
+    QCOMPARE(Row("Alpha")->CellText(HTrackerItem::kDescriptionColumn), "");
+    QCOMPARE(Row("Beta")->CellText(HTrackerItem::kUsersColumn), "");
     HTrackerItem* server = Row("Server 1");
     QCOMPARE(server->CellText(HTrackerItem::kAddressColumn), "10.0.0.1");
     QCOMPARE(server->CellText(HTrackerItem::kPortColumn), "40000");
