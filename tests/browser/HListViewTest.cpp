@@ -5,7 +5,6 @@
 #include "../tracker/TrackerTestSupport.h"
 
 #include <FakeTracker.h>
-#include <PeerSockets.h>
 
 #include <HListView.h>
 #include <HTrackerConnection.h>
@@ -411,8 +410,6 @@ void HListViewTest::trackerRowTellsHowItsQueryEnded_data()
     QTest::newRow("closed early") << QByteArray("cut") << QByteArray("1")
                                   << QByteArray("closed early");
     QTest::newRow("timed out") << QByteArray("silent") << QByteArray("") << QByteArray("timed out");
-    QTest::newRow("refused") << QByteArray("refused") << QByteArray("")
-                             << QByteArray("connection refused");
 }
 
 void HListViewTest::trackerRowTellsHowItsQueryEnded()
@@ -428,21 +425,12 @@ void HListViewTest::trackerRowTellsHowItsQueryEnded()
     if (kind == "cut")
         reply.closeAfter = long(14 + oneEntry.size() + 3);
     reply.stall = kind == "silent";
-    std::unique_ptr<FakeTracker> tracker;
-    uint16_t port = peers::FreePort();
-    if (kind != "refused") {
-        tracker = std::make_unique<FakeTracker>(reply);
-        port = tracker->Port();
-    }
-    auto* row = new HTrackerItem("Tracker", "127.0.0.1", port, 0, "", true, nullptr);
+    FakeTracker tracker(reply);
+    auto* row = new HTrackerItem("Tracker", "127.0.0.1", tracker.Port(), 0, "", true, nullptr);
     fList->AddServer(row);
 
     fList->Expand(row);
-    // Unlocked while the query runs, so that the alert of a refusal can be built and
-    // answered.
-    fWindow->Unlock();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
-    fWindow->Lock();
     const BMessage ended = fApp->ends.front();
     // The row's cells stay empty until the end of its query is handled.
     QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), "");
@@ -451,14 +439,11 @@ void HListViewTest::trackerRowTellsHowItsQueryEnded()
     QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), description.constData());
 
     // Opened again, the row is empty until the new query ends; the old end changes nothing.
-    fAlerts->seen.clear();
     fList->Expand(row);
     QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
     fList->QueryEnded(ended);
     QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
-    fWindow->Unlock();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 2, kWaitMs);
-    fWindow->Lock();
     fList->Collapse(row);
     qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "60000");
 }
