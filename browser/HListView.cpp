@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,8 @@ constexpr uint32 kMsgDragData = 'DATA';
 // The platform's type of a plain file.
 constexpr const char* kFileMimeType = "application/octet-stream";
 constexpr float kMenuFontSize = 10;
+constexpr rgb_color kHintGrey = { 128, 128, 128, 255 };
+constexpr float kHintMargin = 8;
 
 struct ColumnSpec {
     const char* label;
@@ -110,6 +113,18 @@ void HListView::MessageReceived(BMessage* message)
         ShowPendingRows();
     else
         ColumnListView::MessageReceived(message);
+}
+
+void HListView::Draw(BRect updateRect)
+{
+    ColumnListView::Draw(updateRect);
+    if (FullListCountItems() > 0)
+        return;
+    font_height metrics;
+    GetFontHeight(&metrics);
+    SetDrawingMode(B_OP_OVER);
+    SetHighColor(kHintGrey);
+    DrawString(kEmptyHint, BPoint(kHintMargin, kHintMargin + std::ceil(metrics.ascent)));
 }
 
 void HListView::MouseDown(BPoint where)
@@ -279,6 +294,16 @@ void HListView::QueryEnded(const BMessage& ended)
     tracker->SetQueryOutcome(outcome, servers);
     if (const int32 index = IndexOf(tracker); index >= 0)
         InvalidateItem(index);
+}
+
+void HListView::ToggleTracker(HTrackerItem* tracker)
+{
+    if (tracker == nullptr || !tracker->IsTracker() || !FullListHasItem(tracker))
+        return;
+    if (IsExpanded(FullListIndexOf(tracker)))
+        Collapse(tracker);
+    else
+        Expand(tracker);
 }
 
 void HListView::RemoveServer(HTrackerItem* row)

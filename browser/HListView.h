@@ -49,6 +49,8 @@ public:
     void DetachedFromWindow() override;
     // The watcher's notice shows the rows it queued.
     void MessageReceived(BMessage* message) override;
+    // With no row at all, a line in the empty list tells how to add a tracker.
+    void Draw(BRect updateRect) override;
     // The secondary button opens the context menu; anything else is the list's own.
     void MouseDown(BPoint where) override;
     // Shows the rows the watcher queued (ShowPendingRows).
@@ -77,6 +79,8 @@ public:
     // Shows in its tracker row how a query ended, unless the message comes from a query
     // the row has since replaced, or names no row of this list.
     void QueryEnded(const BMessage& ended);
+    // Opens a closed tracker row (a new query) or closes an open one.
+    void ToggleTracker(HTrackerItem* tracker);
     // Takes the row out of the view; it stays in the list of all rows.
     void RemoveServer(HTrackerItem* row);
     // Takes the tracker's sub-rows out of the view, to be judged again; returns how many.
@@ -111,6 +115,10 @@ public:
     BPopUpMenu* BuildContextMenu() const;
     // The drag message for a server row, or null for a tracker row.
     static BMessage* DragMessageFor(const HTrackerItem* row);
+
+    // The line an empty list shows.
+    static constexpr const char* kEmptyHint
+        = "No trackers \xe2\x80\x94 File \xe2\x96\xb8 Add New Tracker\xe2\x80\xa6";
 
 private:
     static int32 WatcherEntry(void* data);

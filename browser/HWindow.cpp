@@ -436,9 +436,15 @@ void HWindow::AddTrackerRow(BMessage* message)
 
 void HWindow::Connect(bool newWindow)
 {
-    const HTrackerItem* row = SelectedRow();
-    if (row == nullptr || row->IsTracker())
+    HTrackerItem* row = SelectedRow();
+    if (row == nullptr)
         return;
+    // Enter or a double click on a tracker row opens or closes it, as the arrows do.
+    if (row->IsTracker()) {
+        if (!newWindow && List() != nullptr)
+            List()->ToggleTracker(row);
+        return;
+    }
     BMessage handOff(B_REFS_RECEIVED);
     handOff.AddString("login", "");
     handOff.AddString("password", "");
