@@ -316,8 +316,7 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
     const int32 count = FullListNumberOfSubitems(tracker);
     if (count <= 0)
         return 0;
-    // Every row under it, at any depth, in outline order; taken out from the last, so that
-    // a sub-row's own sub-rows go before it.
+    // Every row under it, at any depth, in outline order; then all taken out at once.
     std::vector<HTrackerItem*> removed;
     removed.reserve(count);
     const int32 first = FullListIndexOf(tracker) + 1;
@@ -325,8 +324,7 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
         if (auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(index)))
             removed.push_back(row);
     }
-    for (auto row = removed.rbegin(); row != removed.rend(); ++row)
-        RemoveItem(*row);
+    RemoveSubitems(tracker);
     // The watcher reads the flag under the list's lock.
     fAllRows.Lock();
     for (HTrackerItem* row : removed) {

@@ -424,6 +424,34 @@ bool ColumnListView::RemoveItem(BListItem* item)
     return true;
 }
 
+bool ColumnListView::RemoveSubitems(BListItem* superItem)
+{
+    auto* super = dynamic_cast<CLVListItem*>(superItem);
+    if (super == nullptr || super->fOwner != this)
+        return false;
+    if (super->fFirstChild == nullptr)
+        return true;
+    const bool shown = IsShownRow(super) && super->IsExpanded();
+    const int32 removed = super->fDescendants;
+    CLVListItem* child = super->fFirstChild;
+    super->fFirstChild = nullptr;
+    super->fLastChild = nullptr;
+    for (CLVListItem* ancestor = super; ancestor != nullptr; ancestor = ancestor->fSuper)
+        ancestor->fDescendants -= removed;
+    fTotal -= removed;
+    bool deselected = false;
+    while (child != nullptr) {
+        CLVListItem* next = child->fNext;
+        deselected |= Dissolve(child);
+        child = next;
+    }
+    fFullListValid = false;
+    if (shown)
+        RowsChanged();
+    NotifySelection(deselected);
+    return true;
+}
+
 BListItem* ColumnListView::RemoveItem(int32 fullListIndex)
 {
     CLVListItem* item = FullListItemAt(fullListIndex);
@@ -690,15 +718,8 @@ void ColumnListView::Adopt(CLVListItem* item)
 
 bool ColumnListView::Dissolve(CLVListItem* item)
 {
-    // Collect first: clearing the links as we go would lose the way.
-    std::vector<CLVListItem*> rows { item };
-    for (size_t index = 0; index < rows.size(); index++) {
-        for (CLVListItem* child = rows[index]->fFirstChild; child != nullptr; child = child->fNext)
-            rows.push_back(child);
-    }
-    bool deselected = false;
-    for (CLVListItem* row : rows) {
-        deselected |= DeselectItem(row);
+    auto clear = [this](CLVListItem* row) {
+        const bool deselected = DeselectItem(row);
         row->fOwner = nullptr;
         row->fSuper = nullptr;
         row->fPrevious = nullptr;
@@ -707,7 +728,20 @@ bool ColumnListView::Dissolve(CLVListItem* item)
         row->fLastChild = nullptr;
         row->fDescendants = 0;
         row->fFullIndex = -1;
+        return deselected;
+    };
+    // Most rows have no sub-rows: no list to collect them in.
+    if (item->fFirstChild == nullptr)
+        return clear(item);
+    // Collect first: clearing the links as we go would lose the way.
+    std::vector<CLVListItem*> rows { item };
+    for (size_t index = 0; index < rows.size(); index++) {
+        for (CLVListItem* child = rows[index]->fFirstChild; child != nullptr; child = child->fNext)
+            rows.push_back(child);
     }
+    bool deselected = false;
+    for (CLVListItem* row : rows)
+        deselected |= clear(row);
     return deselected;
 }
 

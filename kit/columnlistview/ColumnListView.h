@@ -89,6 +89,9 @@ public:
     bool AddUnder(BListItem* item, BListItem* superItem);
     // Take a row and its sub-rows out of the list; nothing is deleted.
     bool RemoveItem(BListItem* item) override;
+    // Takes every row under superItem, at any depth, out of the list at once; nothing is
+    // deleted. False for a row that is not in this list.
+    bool RemoveSubitems(BListItem* superItem);
     BListItem* RemoveItem(int32 fullListIndex) override;
     bool RemoveItems(int32 fullListIndex, int32 count) override;
     void MakeEmpty() override;
