@@ -3,7 +3,9 @@
 // it, in the same run, the baseline: the same records as structs handed to another thread
 // through a deque guarded by a mutex and a condition variable, one hop. Prints the median
 // wall time, the CPU time of the consuming thread (the GUI thread for the kit), the growth
-// of the resident memory, the ratios, and the pulses counted during the flood.
+// of the resident memory, the ratios, and the pulses counted during the flood. The runs
+// alternate between the two, and each ratio is the median of the ratios of the runs taken
+// side by side, so that a burst of load on a shared machine falls on both sides of one.
 
 #include <Application.h>
 #include <Message.h>
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr int kRecords = 65535;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr bigtime_t kPulseRate = 10000;
 constexpr uint32 kRecordCode = 'SRVR';
 constexpr uint32 kStartCode = 'STRT';
@@ -357,10 +359,23 @@ int main()
     printf("%-30s %9.1f %9.1f %9.1f %9.1f\n", "kit, two hops", kit.wallMs, kit.cpuMs,
         kit.producerCpuMs, kit.rssMb);
     // Growth under a megabyte is noise: the memory ratio counts at least one.
+    std::vector<double> wallRatios;
+    std::vector<double> cpuRatios;
+    std::vector<double> producerRatios;
+    std::vector<double> memoryRatios;
+    for (size_t run = 0; run < kitRuns.size(); run++) {
+        wallRatios.push_back(kitRuns[run].wallMs / baselineRuns[run].wallMs);
+        cpuRatios.push_back(kitRuns[run].cpuMs / baselineRuns[run].cpuMs);
+        producerRatios.push_back(kitRuns[run].producerCpuMs / baselineRuns[run].producerCpuMs);
+        memoryRatios.push_back(
+            std::max(kitRuns[run].rssMb, 1.0) / std::max(baselineRuns[run].rssMb, 1.0));
+    }
     printf("%-30s %9.2f %9.2f %9.2f %9.2f   (targets: wall <= 2, memory <= 2)\n",
-        "ratio kit / baseline", kit.wallMs / baseline.wallMs, kit.cpuMs / baseline.cpuMs,
-        kit.producerCpuMs / baseline.producerCpuMs,
-        std::max(kit.rssMb, 1.0) / std::max(baseline.rssMb, 1.0));
+        "ratio kit / baseline, median", Median(wallRatios), Median(cpuRatios),
+        Median(producerRatios), Median(memoryRatios));
+    printf("%-30s %4.2f-%4.2f\n", "wall ratio, lowest-highest",
+        *std::min_element(wallRatios.begin(), wallRatios.end()),
+        *std::max_element(wallRatios.begin(), wallRatios.end()));
 
     int applicationPulses = 0;
     int windowPulses = 0;

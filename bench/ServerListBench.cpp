@@ -1,9 +1,9 @@
 // 65,535 server rows through the server list, as the window hands them over while a query
-// runs: how long until every row is judged, shown under its tracker and sorted, and how
-// many pulses after the end of the query that takes; the CPU the idle list uses over 10 s
-// with and without a filter; the heap per row. Beside each, from the same run: a bare loop
-// that builds the same rows into a std::vector and sorts them, and the CPU of the same
-// process over 10 s with the watcher stopped. The ratios are what count.
+// runs: how long until every row is judged, shown under its tracker and sorted; the CPU the
+// idle list uses over 10 s with and without a filter; the heap per row. Beside each, from
+// the same run: a bare loop that keeps the same servers as plain records (their five texts)
+// in a std::vector and sorts them by name with strcasecmp, and the CPU of the same process
+// over 10 s with the watcher stopped. The rounds take turns; the ratios are what count.
 #include <HListView.h>
 #include <HTrackerItem.h>
 
@@ -18,13 +18,13 @@
 #include <ctime>
 #include <malloc.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
 
 constexpr int kServers = 65535;
 constexpr int kRounds = 3;
-constexpr bigtime_t kPulse = 1500000;
 constexpr bigtime_t kIdle = 10000000;
 
 struct Record {
@@ -66,28 +66,36 @@ bigtime_t ProcessCpu()
 struct Figures {
     bigtime_t handOver = 0; // every row made and handed to the list: the query's end
     bigtime_t judged = 0; // the watcher has queued every row
-    bigtime_t shownSorted = 0; // the pulse has shown them and the list is sorted
+    bigtime_t shownSorted = 0; // shown under the tracker and sorted
     size_t heap = 0;
 };
 
-// The baseline: the same rows into a vector, sorted by name with the list's comparison.
+// A row as plain data: the texts a server row shows.
+struct PlainRow {
+    std::string name;
+    std::string address;
+    std::string port;
+    std::string users;
+    std::string desc;
+};
+
+// The baseline: the same servers as plain rows in a vector, sorted by name.
 Figures BareLoop(const std::vector<Record>& records)
 {
     const size_t heapBefore = HeapInUse();
     const bigtime_t start = system_time();
-    std::vector<HTrackerItem*> rows;
+    auto* rows = new std::vector<PlainRow>;
     for (const Record& record : records)
-        rows.push_back(new HTrackerItem(record.name.c_str(), record.address.c_str(), record.port,
-            record.users, record.desc.c_str(), false, nullptr));
+        rows->push_back({ record.name, record.address, std::to_string(record.port),
+            std::to_string(record.users), record.desc });
     Figures figures;
     figures.handOver = system_time() - start;
     figures.heap = HeapInUse() - heapBefore;
-    std::stable_sort(rows.begin(), rows.end(), [](const HTrackerItem* a, const HTrackerItem* b) {
-        return HTrackerItem::CompareItems(a, b, HTrackerItem::kNameColumn) < 0;
+    std::stable_sort(rows->begin(), rows->end(), [](const PlainRow& a, const PlainRow& b) {
+        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });
     figures.shownSorted = system_time() - start;
-    for (HTrackerItem* row : rows)
-        delete row;
+    delete rows;
     return figures;
 }
 
@@ -133,7 +141,7 @@ int main()
     BApplication app("application/x-vnd.quillmere-server-list-bench");
     const std::vector<Record> records = Records();
 
-    // Not shown: the bench pulses the list itself.
+    // Not shown: the bench shows the queued rows itself.
     auto* window = new BWindow(BRect(0, 0, 799, 599), "servers", B_TITLED_WINDOW, 0);
     CLVContainerView* container = nullptr;
     auto* list = new HListView(BRect(0, 0, 780, 560), &container, "listview");
@@ -169,17 +177,17 @@ int main()
     const bigtime_t bareTime = Median(bareTimes);
     const bigtime_t listTime = Median(listTimes);
     const bigtime_t afterEnd = Median(judgedTimes) - Median(handOverTimes);
-    // The pulse after the end of the query that finds every row queued.
-    const int pulses = int(afterEnd / kPulse) + 1;
     std::printf("%d server rows, median of %d rounds\n", kServers, kRounds);
-    std::printf("  bare loop, rows built into a vector and sorted: %8.1f ms\n", bareTime / 1000.0);
+    std::printf("  bare loop, plain rows into a vector and sorted: %8.1f ms\n", bareTime / 1000.0);
     std::printf("  list: rows handed over (end of query):         %8.1f ms\n",
         Median(handOverTimes) / 1000.0);
     std::printf("  list: every row judged and queued:             %8.1f ms\n",
         Median(judgedTimes) / 1000.0);
     std::printf("  list: shown under the tracker and sorted:      %8.1f ms  (%.2f x bare loop)\n",
         listTime / 1000.0, double(listTime) / double(bareTime));
-    std::printf("  all rows shown at pulse %d after the end of the query\n", pulses);
+    std::printf("  every row judged %.1f ms after the last was handed over (the watcher's notice\n"
+                "  then brings them into view, without waiting for a pulse)\n",
+        afterEnd / 1000.0);
     std::printf("  heap per row: list %zu bytes, bare loop %zu bytes (%.2f x)\n",
         listed.heap / kServers, bare.heap / kServers, double(listed.heap) / double(bare.heap));
 

@@ -1,7 +1,8 @@
 // How long a query of a tracker of 65,535 servers takes from its start to its end-of-query
 // message, with every record carried to the application object, beside a bare loop that
-// reads and parses the same reply into structs on one thread. Both talk to the same fake
-// tracker on loopback in the same run; the ratio is what counts.
+// reads and parses the same reply on one thread into compact records (the texts as long as
+// they are, not in fixed buffers). Both talk to the same fake tracker on loopback in the
+// same run; the rounds take turns, and the median of the per-round ratios is what counts.
 #include <FakeTracker.h>
 #include <PeerSockets.h>
 
@@ -81,12 +82,21 @@ struct Parsed {
     long memoryKiB = 0;
 };
 
-// The baseline: one thread connects, asks, and parses every entry into a vector of structs.
+// What a server is once read: as little as a list of them needs.
+struct Compact {
+    uint32 address;
+    uint16 port;
+    uint16 users;
+    std::string name;
+    std::string description;
+};
+
+// The baseline: one thread connects, asks, and parses every entry into compact records.
 Parsed BareLoop(uint16_t port)
 {
     const long before = ResidentKiB();
     const bigtime_t start = system_time();
-    std::vector<HServerEntry> entries;
+    std::vector<Compact> entries;
     const int connection = peers::ConnectLoopback(port);
     peers::WriteAll(connection, HTrackerReply::kRequest, HTrackerReply::kRequestSize);
     SocketSource source(connection);
@@ -95,7 +105,8 @@ Parsed BareLoop(uint16_t port)
         entries.reserve(reply.Count());
         HServerEntry entry;
         while (reply.Next(&entry) == HTrackerReply::kEntry)
-            entries.push_back(entry);
+            entries.push_back(
+                { entry.address, entry.port, entry.users, entry.name, entry.description });
     }
     Parsed result;
     result.time = system_time() - start;
@@ -213,13 +224,18 @@ int main()
 
     const bigtime_t bareTime = Median(bare);
     const bigtime_t queryTime = Median(query);
+    std::vector<bigtime_t> ratios;
+    for (size_t round = 0; round < query.size(); round++)
+        ratios.push_back(query[round] * 1000 / std::max<bigtime_t>(bare[round], 1));
+    const double ratio = double(Median(ratios)) / 1000.0;
     std::printf("\ntracker query of %zu servers, median of %d rounds\n", kServers, kRounds);
     std::printf("  bare loop, read and parse into structs: %8.1f ms  %6ld KiB more memory\n",
         bareTime / 1000.0, firstBare.memoryKiB);
     std::printf(
         "  query from start to end-of-query:       %8.1f ms  %6ld KiB more memory at most\n",
         queryTime / 1000.0, firstQuery.memoryKiB);
-    std::printf("  ratio query / bare loop: %.2f (target at most 3)\n",
-        double(queryTime) / double(bareTime));
+    std::printf(
+        "  ratio query / bare loop, median of the rounds' ratios: %.2f (target at most 3)\n",
+        ratio);
     return 0;
 }

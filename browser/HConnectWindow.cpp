@@ -6,6 +6,9 @@
 #include <BookmarkFiles.h>
 #include <DataFolders.h>
 
+#include <AppUtils.h>
+#include <MAlert.h>
+
 #include <Application.h>
 #include <Button.h>
 #include <Directory.h>
@@ -21,7 +24,12 @@
 #include <TextView.h>
 #include <View.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -121,13 +129,22 @@ BMenu* HConnectWindow::InitBookmarks()
     // Only files can fill the dialog: a folder or a link to nowhere would be an item that
     // does nothing. Links to files count, named as the link is. What an interrupted write
     // left behind is no bookmark.
+    std::vector<std::string> names;
     while (folder.GetNextEntry(&entry, false) == B_OK) {
         char name[B_FILE_NAME_LENGTH];
         if (entry.GetName(name) != B_OK || IsUnfinishedWrite(name) || !IsRegularFile(folder, name))
             continue;
+        names.push_back(name);
+    }
+    // By name, without regard to case; names that differ only in case keep a fixed order.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int order = strcasecmp(a.c_str(), b.c_str());
+        return order != 0 ? order < 0 : a < b;
+    });
+    for (const std::string& name : names) {
         auto* message = new BMessage(kMsgBookmark);
-        message->AddString("name", name);
-        menu->AddItem(new BMenuItem(name, message));
+        message->AddString("name", name.c_str());
+        menu->AddItem(new BMenuItem(name.c_str(), message));
     }
     return menu;
 }
@@ -156,6 +173,15 @@ void HConnectWindow::Connect(BMessage* message)
     BString login = text("login");
     BString password = text("password");
     BString port = text("port");
+    // Without an address there is nowhere to connect to: the dialog says so and stays.
+    const std::string_view shown(address.String());
+    if (shown.find_first_not_of(" \t") == std::string_view::npos) {
+        (new MAlert("Connect", "Enter the server's address to connect to it.", "OK", nullptr,
+             nullptr, B_INFO_ALERT))
+            ->Go(nullptr);
+        FindView("address")->MakeFocus(true);
+        return;
+    }
     // Added to the message that asked, which keeps what the button or shortcut put in it.
     message->AddString("address", address);
     message->AddString("login", login);

@@ -6,6 +6,7 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <TextControl.h>
+#include <TextView.h>
 #include <View.h>
 
 namespace {
@@ -61,8 +62,11 @@ const char* HFindWindow::SearchText() const
 
 void HFindWindow::SetSearchText(const char* text)
 {
-    if (auto* control = static_cast<BTextControl*>(FindView("text")))
+    if (auto* control = static_cast<BTextControl*>(FindView("text"))) {
         control->SetText(text);
+        // Selected, so that typing replaces it and Enter searches for it again.
+        control->TextView()->SelectAll();
+    }
 }
 
 void HFindWindow::PostSearch(BMessage* message)

@@ -20,6 +20,7 @@ public:
     // Where find requests go; set before the dialog is shown.
     void SetTarget(BMessenger target) { fTarget = target; }
     const char* SearchText() const;
+    // Sets the keyword, selected, so that typing replaces it.
     void SetSearchText(const char* text);
 
 private:

@@ -13,10 +13,36 @@
 #include <TypeConstants.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// How long the watcher, once woken, lets rows gather before it judges them: records come
+// one message at a time, and a batch of them costs one pass.
+constexpr std::chrono::milliseconds kGatherTime(4);
+// The least time between two notices: each costs the window a walk over the shown rows and
+// a redraw, so a flood of records brings rows in at this pace, not at the watcher's.
+constexpr std::chrono::milliseconds kNoticeInterval(100);
+// The most rows judged under one hold of the lock of all rows, so that the window's thread
+// never waits long to hand over a row.
+constexpr size_t kJudgeBatch = 4096;
+
+// The list holds HTrackerItems only: its sort reads them without asking their type.
+int CompareRows(const CLVListItem* a, const CLVListItem* b, int32 key)
+{
+    return HTrackerItem::CompareRows(
+        *static_cast<const HTrackerItem*>(a), *static_cast<const HTrackerItem*>(b), key);
+}
+
+bool IsEmptyCell(const CLVListItem* row, int32 key)
+{
+    return static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
+}
 
 constexpr uint32 kMsgConnect = 'MCLI';
 constexpr uint32 kMsgConnectNewWindow = 'MCNW';
@@ -24,6 +50,8 @@ constexpr uint32 kMsgDragData = 'DATA';
 // The platform's type of a plain file.
 constexpr const char* kFileMimeType = "application/octet-stream";
 constexpr float kMenuFontSize = 10;
+constexpr rgb_color kHintGrey = { 128, 128, 128, 255 };
+constexpr float kHintMargin = 8;
 
 struct ColumnSpec {
     const char* label;
@@ -51,7 +79,8 @@ HListView::HListView(BRect frame, CLVContainerView** container, const char* name
 {
     for (const ColumnSpec& column : kColumns)
         AddColumn(new CLVColumn(column.label, column.width, column.flags, 20));
-    SetSortFunction(HTrackerItem::CompareItems);
+    SetSortFunction(CompareRows);
+    SetEmptyCellFunction(IsEmptyCell);
     SetSortKey(HTrackerItem::kNameColumn);
     fFilter = "";
     StartWatching(true);
@@ -60,6 +89,42 @@ HListView::HListView(BRect frame, CLVContainerView** container, const char* name
 HListView::~HListView()
 {
     StartWatching(false);
+}
+
+void HListView::AttachedToWindow()
+{
+    ColumnListView::AttachedToWindow();
+    std::lock_guard<std::mutex> guard(fWakeLock);
+    fNoticeTarget = BMessenger(this);
+}
+
+void HListView::DetachedFromWindow()
+{
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fNoticeTarget = BMessenger();
+    }
+    ColumnListView::DetachedFromWindow();
+}
+
+void HListView::MessageReceived(BMessage* message)
+{
+    if (message->what == kMsgRowsReady)
+        ShowPendingRows();
+    else
+        ColumnListView::MessageReceived(message);
+}
+
+void HListView::Draw(BRect updateRect)
+{
+    ColumnListView::Draw(updateRect);
+    if (FullListCountItems() > 0)
+        return;
+    font_height metrics;
+    GetFontHeight(&metrics);
+    SetDrawingMode(B_OP_OVER);
+    SetHighColor(kHintGrey);
+    DrawString(kEmptyHint, BPoint(kHintMargin, kHintMargin + std::ceil(metrics.ascent)));
 }
 
 void HListView::MouseDown(BPoint where)
@@ -78,13 +143,22 @@ void HListView::MouseDown(BPoint where)
 
 void HListView::Pulse()
 {
+    ShowPendingRows();
+}
+
+void HListView::ShowPendingRows()
+{
+    // Cleared first: rows the watcher queues from now on get a notice of their own.
+    fNoticePosted = false;
     fPending.Lock();
-    for (int32 index = fPending.CountItems() - 1; index >= 0; index--) {
+    const int32 count = fPending.CountItems();
+    for (int32 index = count - 1; index >= 0; index--) {
         auto* row = static_cast<HTrackerItem*>(fPending.RemoveItem(index));
         // A row whose tracker row has left the list is refused and stays out of view.
         AddUnder(row, row->Parent());
     }
     fPending.Unlock();
+    fShown += uint64(count);
 }
 
 bool HListView::InitiateDrag(BPoint, int32 index, bool wasSelected)
@@ -132,12 +206,15 @@ void HListView::Expand(CLVListItem* item)
             fPending.MakeEmpty();
             for (void* row : waiting)
                 fPending.AddItem(row);
+            std::deque<HTrackerItem*> unjudged;
+            for (HTrackerItem* row : fUnjudged) {
+                if (row->Parent() != tracker)
+                    unjudged.push_back(row);
+            }
+            fUnjudged.swap(unjudged);
         }
         fPending.Unlock();
         fAllRows.Unlock();
-        // Rows moved up in the list: a pass under way may have stepped over some.
-        if (!doomed.empty())
-            Wake();
         // Out of both lists, the watcher can no longer meet them.
         for (HTrackerItem* row : doomed) {
             if (FullListHasItem(row))
@@ -149,6 +226,9 @@ void HListView::Expand(CLVListItem* item)
     ColumnListView::Expand(item);
 
     if (tracker != nullptr && tracker->IsTracker()) {
+        tracker->ClearQueryOutcome();
+        if (const int32 index = IndexOf(tracker); index >= 0)
+            InvalidateItem(index);
         tracker->Search();
         if (tracker->Query() != nullptr)
             fCurrentQuery[tracker] = tracker->Query()->Serial();
@@ -174,8 +254,12 @@ void HListView::Add(HTrackerItem* row)
 {
     fAllRows.Lock();
     fAllRows.AddItem(row);
+    // The first row of a batch wakes the watcher; it takes the others with it.
+    const bool first = fUnjudged.empty();
+    fUnjudged.push_back(row);
     fAllRows.Unlock();
-    Wake();
+    if (first)
+        Wake();
 }
 
 HTrackerItem* HListView::AddRecord(const BMessage& record)
@@ -195,6 +279,33 @@ HTrackerItem* HListView::AddRecord(const BMessage& record)
     return row;
 }
 
+void HListView::QueryEnded(const BMessage& ended)
+{
+    auto* tracker = static_cast<HTrackerItem*>(ended.FindPointer("parent"));
+    int32 serial = 0;
+    int32 outcome = 0;
+    int32 servers = -1;
+    const auto found = fCurrentQuery.find(tracker);
+    if (found == fCurrentQuery.end() || ended.FindInt32("query", &serial) != B_OK
+        || found->second != static_cast<uint32>(serial)
+        || ended.FindInt32("outcome", &outcome) != B_OK
+        || ended.FindInt32("servers", &servers) != B_OK)
+        return;
+    tracker->SetQueryOutcome(outcome, servers);
+    if (const int32 index = IndexOf(tracker); index >= 0)
+        InvalidateItem(index);
+}
+
+void HListView::ToggleTracker(HTrackerItem* tracker)
+{
+    if (tracker == nullptr || !tracker->IsTracker() || !FullListHasItem(tracker))
+        return;
+    if (IsExpanded(FullListIndexOf(tracker)))
+        Collapse(tracker);
+    else
+        Expand(tracker);
+}
+
 void HListView::RemoveServer(HTrackerItem* row)
 {
     RemoveItem(row);
@@ -205,8 +316,7 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
     const int32 count = FullListNumberOfSubitems(tracker);
     if (count <= 0)
         return 0;
-    // Every row under it, at any depth, in outline order; taken out from the last, so that
-    // a sub-row's own sub-rows go before it.
+    // Every row under it, at any depth, in outline order; then all taken out at once.
     std::vector<HTrackerItem*> removed;
     removed.reserve(count);
     const int32 first = FullListIndexOf(tracker) + 1;
@@ -214,12 +324,14 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
         if (auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(index)))
             removed.push_back(row);
     }
-    for (auto row = removed.rbegin(); row != removed.rend(); ++row)
-        RemoveItem(*row);
+    RemoveSubitems(tracker);
     // The watcher reads the flag under the list's lock.
     fAllRows.Lock();
-    for (HTrackerItem* row : removed)
+    for (HTrackerItem* row : removed) {
         row->SetQueued(false);
+        if (!row->IsTracker())
+            fUnjudged.push_back(row);
+    }
     fAllRows.Unlock();
     Wake();
     return count;
@@ -246,6 +358,7 @@ void HListView::RemoveAll()
     for (int32 index = fAllRows.CountItems() - 1; index >= 0; index--)
         rows.push_back(static_cast<HTrackerItem*>(fAllRows.ItemAt(index)));
     fAllRows.MakeEmpty();
+    fUnjudged.clear();
     fPending.MakeEmpty();
     fPending.Unlock();
     fAllRows.Unlock();
@@ -268,10 +381,19 @@ void HListView::AddQueue(HTrackerItem* row)
 
 void HListView::EmptyQueue()
 {
+    fAllRows.Lock();
     fPending.Lock();
+    std::vector<HTrackerItem*> waiting;
+    waiting.reserve(size_t(fPending.CountItems()));
     for (int32 index = fPending.CountItems() - 1; index >= 0; index--)
-        static_cast<HTrackerItem*>(fPending.RemoveItem(index))->SetQueued(false);
+        waiting.push_back(static_cast<HTrackerItem*>(fPending.RemoveItem(index)));
     fPending.Unlock();
+    // Judged again, in the order they came.
+    for (auto row = waiting.rbegin(); row != waiting.rend(); ++row) {
+        (*row)->SetQueued(false);
+        fUnjudged.push_back(*row);
+    }
+    fAllRows.Unlock();
     Wake();
 }
 
@@ -280,10 +402,18 @@ void HListView::StartWatching(bool start)
     if (start) {
         if (fWatcher >= 0)
             return;
+        // Every server row not taken yet is judged once when the watcher starts.
+        fAllRows.Lock();
+        fUnjudged.clear();
+        for (int32 index = 0; index < fAllRows.CountItems(); index++) {
+            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
+            if (!row->IsTracker() && !row->IsQueued())
+                fUnjudged.push_back(row);
+        }
+        fAllRows.Unlock();
         {
             std::lock_guard<std::mutex> guard(fWakeLock);
             fWatching = true;
-            // Everything is judged once when the watcher starts.
             fWork = true;
         }
         fWatcher = spawn_thread(WatcherEntry, "watcher_thread", B_LOW_PRIORITY, this);
@@ -371,35 +501,115 @@ int32 HListView::WatcherEntry(void* data)
 
 void HListView::Watch()
 {
+    using Clock = std::chrono::steady_clock;
+    std::vector<HTrackerItem*> passed;
+    // Rows were queued that no notice has told of yet; the next may go at noticeDue.
+    bool owed = false;
+    Clock::time_point noticeDue = Clock::now();
+    auto work = [this] { return fWork || fPrompt || !fWatching; };
     for (;;) {
+        bool judge = false;
         {
             std::unique_lock<std::mutex> guard(fWakeLock);
-            fWake.wait(guard, [this] { return fWork || !fWatching; });
+            if (owed)
+                fWake.wait_until(guard, noticeDue, work);
+            else
+                fWake.wait(guard, work);
+            if (fWatching && fWork) {
+                // What comes meanwhile joins the batch; a stop ends the wait.
+                fWake.wait_for(guard, kGatherTime, [this] { return !fWatching; });
+            }
             if (!fWatching) {
                 fBusy = false;
                 return;
             }
-            fWork = false;
-            fBusy = true;
-        }
-        // The keyword changes only while the watcher is stopped.
-        const BString keyword = fFilter;
-        // The count is read again for every row: rows may leave the list meanwhile.
-        for (int32 index = 0;; index++) {
-            fAllRows.Lock();
-            if (index >= fAllRows.CountItems()) {
-                fAllRows.Unlock();
-                break;
+            if (fWork) {
+                fWork = false;
+                fBusy = true;
+                judge = true;
             }
-            auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
-            if (!row->IsTracker() && !row->IsQueued() && Passes(row, keyword))
-                AddQueue(row);
-            fAllRows.Unlock();
+            if (fPrompt) {
+                fPrompt = false;
+                noticeDue = Clock::now();
+            }
         }
-        fPasses++;
-        std::lock_guard<std::mutex> guard(fWakeLock);
-        fBusy = false;
+        if (judge) {
+            owed |= JudgeWaitingRows(passed);
+            fPasses++;
+            std::lock_guard<std::mutex> guard(fWakeLock);
+            fBusy = false;
+        }
+        // After the pass, so that a window that takes the notice finds the watcher done
+        // when nothing else came.
+        if (owed && Clock::now() >= noticeDue) {
+            NoticeRowsReady();
+            owed = false;
+            noticeDue = Clock::now() + kNoticeInterval;
+        }
     }
+}
+
+bool HListView::JudgeWaitingRows(std::vector<HTrackerItem*>& passed)
+{
+    // The keyword changes only while the watcher is stopped.
+    const BString keyword = fFilter;
+    const size_t keywordLength = size_t(keyword.Length());
+    bool queued = false;
+    for (;;) {
+        fAllRows.Lock();
+        if (fUnjudged.empty()) {
+            fAllRows.Unlock();
+            break;
+        }
+        const size_t count = std::min(fUnjudged.size(), kJudgeBatch);
+        for (size_t index = 0; index < count; index++) {
+            HTrackerItem* row = fUnjudged.front();
+            fUnjudged.pop_front();
+            if (!row->IsTracker() && !row->IsQueued()
+                && row->Matches(keyword.String(), keywordLength))
+                passed.push_back(row);
+        }
+        if (!passed.empty()) {
+            fPending.Lock();
+            for (HTrackerItem* row : passed) {
+                row->SetQueued(true);
+                fPending.AddItem(row);
+            }
+            fPending.Unlock();
+            queued = true;
+            passed.clear();
+        }
+        fAllRows.Unlock();
+        fJudged += count;
+    }
+    return queued;
+}
+
+void HListView::NoticeRowsReady()
+{
+    // A notice on its way shows every row queued until the window takes it.
+    if (fNoticePosted.exchange(true))
+        return;
+    BMessenger target;
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        target = fNoticeTarget;
+    }
+    // Never waits for room: with the window's queue full, the next pulse shows the rows.
+    BMessage notice(kMsgRowsReady);
+    if (!target.IsValid()
+        || target.SendMessage(&notice, static_cast<BHandler*>(nullptr), 0) != B_OK)
+        fNoticePosted = false;
+}
+
+void HListView::ShowRowsPromptly()
+{
+    ShowPendingRows();
+    {
+        std::lock_guard<std::mutex> guard(fWakeLock);
+        fPrompt = true;
+    }
+    fWake.notify_one();
 }
 
 bool HListView::Judging()
@@ -415,12 +625,4 @@ void HListView::Wake()
         fWork = true;
     }
     fWake.notify_one();
-}
-
-bool HListView::Passes(HTrackerItem* row, const BString& keyword) const
-{
-    if (keyword.Length() == 0)
-        return true;
-    return BString(row->CellText(HTrackerItem::kNameColumn)).IFindFirst(keyword) >= 0
-        || BString(row->CellText(HTrackerItem::kDescriptionColumn)).IFindFirst(keyword) >= 0;
 }

@@ -39,6 +39,7 @@
 #include <TypeConstants.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,12 @@ void HWindow::MessageReceived(BMessage* message)
     case kMsgServerRecord:
         AddServerRow(message);
         break;
+
     case kMsgQueryStatus:
         SetState(message);
         break;
     case kMsgQueryEnded:
-        QueryEnded();
+        QueryEnded(message);
         break;
     case kMsgNewTracker:
         AddTrackerRow(message);
@@ -149,10 +151,15 @@ void HWindow::MessageReceived(BMessage* message)
 
 void HWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-    if (message->what == B_PULSE)
+    if (message->what == B_PULSE) {
         Pulse();
+        // The trace lines of the records handled since the last pulse go out together.
+        std::fflush(stdout);
+    }
     BWindow::DispatchMessage(message, handler);
-    if (message->what == B_PULSE)
+    // The list shows queued rows at a pulse and at its watcher's notice; once every row of
+    // the ended queries is in, it is sorted.
+    if (message->what == B_PULSE || message->what == HListView::kMsgRowsReady)
         SortIfDue();
 }
 
@@ -264,8 +271,7 @@ bool HWindow::Search(const char* keyword, uint32 position)
         auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
         if (row == nullptr)
             continue;
-        if (BString(row->CellText(HTrackerItem::kNameColumn)).IFindFirst(keyword) >= 0
-            || BString(row->CellText(HTrackerItem::kDescriptionColumn)).IFindFirst(keyword) >= 0) {
+        if (row->Matches(keyword, std::strlen(keyword))) {
             fSearchPosition = static_cast<uint32>(index);
             list->Select(index, false);
             list->ScrollToSelection();
@@ -278,7 +284,8 @@ bool HWindow::Search(const char* keyword, uint32 position)
 
 HListView* HWindow::List() const
 {
-    return dynamic_cast<HListView*>(FindView("listview"));
+    // Found by name once, when the views are built: every server record asks for it.
+    return fList;
 }
 
 void HWindow::BuildMenus()
@@ -347,6 +354,7 @@ void HWindow::BuildViews()
         = new HListView(BRect(0, menuHeight + 31, width - 14, height - 28), &container, "listview");
     list->SetInvocationMessage(new BMessage(kMsgConnect));
     AddChild(container);
+    fList = dynamic_cast<HListView*>(FindView("listview"));
     container->SetResizingMode(B_FOLLOW_ALL);
 
     auto* box = new BBox(BRect(-1, height - 13, width - 12, height + 2), "",
@@ -374,8 +382,8 @@ HTrackerItem* HWindow::SelectedRow() const
 
 void HWindow::AddServerRow(BMessage* record)
 {
+    // Through standard output's buffer: it is flushed when a query ends and at each pulse.
     std::printf("Name: %s\n", EscapeControlCharacters(record->FindString("name")).c_str());
-    std::fflush(stdout);
     if (HListView* list = List())
         list->AddRecord(*record);
 }
@@ -386,15 +394,17 @@ void HWindow::SetState(BMessage* status)
     fState = text != nullptr ? text : "";
 }
 
-void HWindow::QueryEnded()
+void HWindow::QueryEnded(BMessage* ended)
 {
-    HListView* list = List();
-    if (list == nullptr)
-        return;
-    list->SortItems();
-    // The query's last rows are still on their way into the view: they come at a later
-    // pulse, and the list is sorted again then.
+    std::fflush(stdout);
+    if (HListView* list = List())
+        list->QueryEnded(*ended);
+    // Sorted now, or, while the query's last rows are still on their way into the view,
+    // as soon as they are all shown.
     fSortDue = true;
+    if (HListView* list = List())
+        list->ShowRowsPromptly();
+    SortIfDue();
 }
 
 void HWindow::SortIfDue()
@@ -403,7 +413,7 @@ void HWindow::SortIfDue()
     if (!fSortDue || list == nullptr)
         return;
     // Every record of the ended queries has been handed to the list before their end; once
-    // the watcher has judged them all and the pulse has shown them, they are in the view.
+    // the watcher has judged them all and they have been shown, they are in the view.
     if (list->Judging() || list->CountPendingRows() > 0)
         return;
     list->SortItems();
@@ -421,9 +431,15 @@ void HWindow::AddTrackerRow(BMessage* message)
 
 void HWindow::Connect(bool newWindow)
 {
-    const HTrackerItem* row = SelectedRow();
-    if (row == nullptr || row->IsTracker())
+    HTrackerItem* row = SelectedRow();
+    if (row == nullptr)
         return;
+    // Enter or a double click on a tracker row opens or closes it, as the arrows do.
+    if (row->IsTracker()) {
+        if (!newWindow && List() != nullptr)
+            List()->ToggleTracker(row);
+        return;
+    }
     BMessage handOff(B_REFS_RECEIVED);
     handOff.AddString("login", "");
     handOff.AddString("password", "");

@@ -17,7 +17,8 @@ public:
     ~HWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    // A pulse rebuilds the status line before the views get it.
+    // A pulse rebuilds the status line before the views get it; after a pulse, and after
+    // the list has shown the rows its watcher queued, the list is sorted when due.
     void DispatchMessage(BMessage* message, BHandler* handler) override;
     // Ends the queries and empties the list, keeps the frame and asks the application to
     // quit.
@@ -48,7 +49,7 @@ private:
 
     void AddServerRow(BMessage* record);
     void SetState(BMessage* status);
-    void QueryEnded();
+    void QueryEnded(BMessage* ended);
     void SortIfDue();
     void AddTrackerRow(BMessage* message);
     void Connect(bool newWindow);
@@ -63,6 +64,7 @@ private:
     void SetButtonState(BMessage* request);
     void WriteDroppedBookmarks(BMessage* notice);
 
+    HListView* fList = nullptr;
     BString fState;
     BString fSearchKeyword;
     uint32 fSearchPosition = 0;

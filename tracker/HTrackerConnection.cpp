@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,7 +183,11 @@ int32 HTrackerConnection::Main()
             == int32(HTrackerReply::kRequestSize)) {
             EndpointSource source(fEndpoint);
             ReceiveServers(source);
+        } else {
+            fOutcome = FailureOutcome(kQueryClosedEarly);
         }
+    } else {
+        fOutcome = FailureOutcome(kQueryNotConnected);
     }
     Finish();
     return 0;
@@ -349,8 +354,11 @@ bool HTrackerConnection::ConnectDirectly()
 void HTrackerConnection::ReceiveServers(HByteSource& source)
 {
     HTrackerReply reply(source);
-    if (!reply.ReadHeader())
+    if (!reply.ReadHeader()) {
+        fOutcome = FailureOutcome(kQueryClosedEarly);
         return;
+    }
+    fServersSent = 0;
     std::printf("\n %u servers\n", unsigned(reply.Count()));
     std::fflush(stdout);
     PostStatus("Receiving servers from  ", fAddress.String());
@@ -359,7 +367,8 @@ void HTrackerConnection::ReceiveServers(HByteSource& source)
     const int32 index = fEncoding - 1;
     HServerEntry entry;
     // Records go out one at a time as they come, so the list grows while the tracker sends.
-    while (!fCancel && reply.Next(&entry) == HTrackerReply::kEntry) {
+    HTrackerReply::Step step = HTrackerReply::kFailed;
+    while (!fCancel && (step = reply.Next(&entry)) == HTrackerReply::kEntry) {
         utils.ConvertReturnsToLF(entry.description);
         char* name = nullptr;
         char* description = nullptr;
@@ -375,6 +384,25 @@ void HTrackerConnection::ReceiveServers(HByteSource& source)
         delete[] name;
         delete[] description;
         Post(&record);
+        fServersSent++;
+    }
+    if (step == HTrackerReply::kEnd)
+        fOutcome = reply.Count() == 0 ? kQueryNoServers : kQueryComplete;
+    else
+        fOutcome = FailureOutcome(kQueryClosedEarly);
+}
+
+int32 HTrackerConnection::FailureOutcome(int32 otherwise) const
+{
+    if (fCancel)
+        return kQueryStopped;
+    switch (fEndpoint->Error()) {
+    case ECONNREFUSED:
+        return kQueryRefused;
+    case ETIMEDOUT:
+        return kQueryTimedOut;
+    default:
+        return otherwise;
     }
 }
 
@@ -394,6 +422,10 @@ void HTrackerConnection::Finish()
     PostStatus("idle");
     fEndpoint->Close();
     BMessage ended(kMsgQueryEnded);
+    ended.AddPointer("parent", fParent);
+    ended.AddInt32("query", static_cast<int32>(fSerial));
+    ended.AddInt32("servers", fServersSent);
+    ended.AddInt32("outcome", fCancel ? int32(kQueryStopped) : fOutcome);
     Post(&ended);
     fStatus = nullptr;
 }

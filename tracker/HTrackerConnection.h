@@ -9,6 +9,7 @@
 #include <LThread.h>
 #include <String.h>
 #include <SupportDefs.h>
+#include <TrackerMessages.h>
 
 #include <mutex>
 
@@ -59,6 +60,8 @@ private:
     bool ConnectThroughFirewall(const BMessage& preferences);
     bool ConnectDirectly();
     void ReceiveServers(HByteSource& source);
+    // The outcome of a failed step: a stop, a time-out, a refusal, or what else applies.
+    int32 FailureOutcome(int32 otherwise) const;
     void PostStatus(const char* text, const char* suffix = "");
     void Finish();
 
@@ -75,4 +78,8 @@ private:
     std::mutex fEndpointLock;
     bool fStopped = false;
     BMessage* fStatus = nullptr;
+    // For the end-of-query message: records sent (-1 before a reply header came) and how
+    // the query ended. Only the query's thread uses them.
+    int32 fServersSent = -1;
+    int32 fOutcome = kQueryNotConnected;
 };

@@ -2,14 +2,17 @@
 
 #include <HTrackerConnection.h>
 #include <ResourceUtils.h>
+#include <TrackerMessages.h>
 
 #include <Bitmap.h>
 #include <TypeConstants.h>
 #include <View.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
+#include <typeinfo>
 
 namespace {
 
@@ -22,20 +25,58 @@ int Sign(long value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+// The two icons, made once from the program's resources and shared by every row: a row
+// draws the picture without a copy of its own, and the pictures live as long as the
+// program. Null when the resource is missing.
+const BBitmap* Icon(bool isTracker)
+{
+    static const BBitmap* const tracker
+        = ResourceUtils().GetBitmapResource(B_BITMAP_RESOURCE_TYPE, "BMP:ADDTRACKER");
+    static const BBitmap* const server
+        = ResourceUtils().GetBitmapResource(B_BITMAP_RESOURCE_TYPE, "BMP:SERVER");
+    return isTracker ? tracker : server;
+}
+
+char FoldCase(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte;
+}
+
+// Whether text holds needle, ASCII letters compared without regard to case.
+bool HoldsIgnoringCase(const char* text, const char* needle, size_t needleLength)
+{
+    if (needleLength == 0)
+        return true;
+    const char first = FoldCase(needle[0]);
+    const size_t length = std::strlen(text);
+    for (size_t start = 0; start + needleLength <= length; start++) {
+        if (FoldCase(text[start]) != first)
+            continue;
+        size_t index = 1;
+        while (index < needleLength && FoldCase(text[start + index]) == FoldCase(needle[index]))
+            index++;
+        if (index == needleLength)
+            return true;
+    }
+    return false;
+}
+
+bool IsRow(const CLVListItem* item)
+{
+    return item != nullptr && typeid(*item) == typeid(HTrackerItem);
+}
+
 } // namespace
 
 HTrackerItem::HTrackerItem(const char* name, const char* address, uint16 port, uint16 users,
     const char* desc, bool isTracker, HTrackerItem* parent)
     : CLVEasyItem(0, isTracker, false, kMinHeight)
     , fIsTracker(isTracker)
+    , fUsers(isTracker ? 0 : users)
     , fParent(parent)
 {
-    ResourceUtils utils;
-    if (BBitmap* icon = utils.GetBitmapResource(
-            B_BITMAP_RESOURCE_TYPE, isTracker ? "BMP:ADDTRACKER" : "BMP:SERVER")) {
-        SetColumnContent(kIconColumn, icon, kIconOffset, true);
-        delete icon;
-    }
+    if (const BBitmap* icon = Icon(isTracker))
+        SetColumnContent(kIconColumn, icon, kIconOffset, false);
     SetColumnContent(kNameColumn, name);
     SetColumnContent(kAddressColumn, address);
     SetColumnContent(kPortColumn, std::to_string(port).c_str());
@@ -68,6 +109,41 @@ void HTrackerItem::Search()
     fQuery->Start();
 }
 
+void HTrackerItem::SetQueryOutcome(int32 outcome, int32 servers)
+{
+    const char* description = "";
+    switch (outcome) {
+    case kQueryNoServers:
+        description = "no servers";
+        break;
+    case kQueryRefused:
+        description = "connection refused";
+        break;
+    case kQueryTimedOut:
+        description = "timed out";
+        break;
+    case kQueryClosedEarly:
+        description = "closed early";
+        break;
+    case kQueryNotConnected:
+        description = "could not connect";
+        break;
+    default:
+        break;
+    }
+    const bool counted = servers >= 0 && outcome != kQueryStopped;
+    fUsers = counted ? static_cast<uint16>(servers) : 0;
+    SetColumnContent(kUsersColumn, counted ? std::to_string(servers).c_str() : "");
+    SetColumnContent(kDescriptionColumn, description);
+}
+
+void HTrackerItem::ClearQueryOutcome()
+{
+    fUsers = 0;
+    SetColumnContent(kUsersColumn, "");
+    SetColumnContent(kDescriptionColumn, "");
+}
+
 void HTrackerItem::StopSearch()
 {
     HTrackerConnection::Discard(fQuery);
@@ -82,16 +158,33 @@ const char* HTrackerItem::CellText(int column) const
 
 int HTrackerItem::CompareItems(const CLVListItem* a, const CLVListItem* b, int32 key)
 {
-    const auto* first = dynamic_cast<const CLVEasyItem*>(a);
-    const auto* second = dynamic_cast<const CLVEasyItem*>(b);
+    // The exact type, compared without a walk of the class tree.
+    if (!IsRow(a) || !IsRow(b))
+        return 0;
+    return CompareRows(
+        static_cast<const HTrackerItem&>(*a), static_cast<const HTrackerItem&>(*b), key);
+}
+
+int HTrackerItem::CompareRows(const HTrackerItem& a, const HTrackerItem& b, int32 key)
+{
+    const char* first = a.GetColumnContentText(key);
+    const char* second = b.GetColumnContentText(key);
+    // An empty cell, or one with a picture, holds no text: null.
     if (first == nullptr || second == nullptr)
-        return 0;
-    const char* firstText = first->GetColumnContentText(key);
-    const char* secondText = second->GetColumnContentText(key);
-    if (firstText == nullptr || secondText == nullptr || firstText[0] == '\0'
-        || secondText[0] == '\0')
-        return 0;
+        return first == second ? 0 : (first == nullptr ? -1 : 1);
     if (key == kUsersColumn)
-        return Sign(std::strtol(firstText, nullptr, 10) - std::strtol(secondText, nullptr, 10));
-    return Sign(strcasecmp(firstText, secondText));
+        return Sign(long(a.fUsers) - long(b.fUsers));
+    return Sign(strcasecmp(first, second));
+}
+
+bool HTrackerItem::IsEmptyCell(const CLVListItem* row, int32 key)
+{
+    return IsRow(row)
+        && static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
+}
+
+bool HTrackerItem::Matches(const char* keyword, size_t keywordLength) const
+{
+    return HoldsIgnoringCase(CellText(kNameColumn), keyword, keywordLength)
+        || HoldsIgnoringCase(CellText(kDescriptionColumn), keyword, keywordLength);
 }

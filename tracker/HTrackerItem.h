@@ -40,8 +40,29 @@ public:
     // row's data goes through here.
     const char* CellText(int column) const;
 
-    // Users sort by number, every other column by text without regard to case.
+    // Users sort by number, every other column by text without regard to case. An empty
+    // cell sorts before every cell that holds something, and equal to another empty one,
+    // so the order is a strict weak ordering whatever the rows hold. A row that is no
+    // HTrackerItem compares equal.
     static int CompareItems(const CLVListItem* a, const CLVListItem* b, int32 key);
+    // The same for two rows known to be HTrackerItems, as the server list holds them.
+    static int CompareRows(const HTrackerItem& a, const HTrackerItem& b, int32 key);
+    // Whether the row's cell in column key is empty; for the list, which keeps empty cells
+    // first whichever way a column is sorted. Null or no HTrackerItem: false.
+    static bool IsEmptyCell(const CLVListItem* row, int32 key);
+
+    // Whether the name or the description holds keyword, comparing ASCII letters without
+    // regard to case; an empty keyword is held by every row. The one rule of the filter
+    // and of Find.
+    bool Matches(const char* keyword, size_t keywordLength) const;
+
+    // A tracker row tells how its last query ended: the Users cell the servers it sent
+    // (empty when no reply came), the Description cell what went wrong ("no servers",
+    // "connection refused", "timed out", "closed early", "could not connect"; empty when
+    // every server came or the query was stopped). outcome is one of TrackerMessages.h.
+    void SetQueryOutcome(int32 outcome, int32 servers);
+    // Empties both cells again, as a query starts.
+    void ClearQueryOutcome();
 
     bool IsTracker() const { return fIsTracker; }
     bool IsQueued() const { return fQueued; }
@@ -51,6 +72,8 @@ public:
 
 private:
     bool fIsTracker;
+    // The user count as a number, for sorting; the Users cell holds it as text.
+    uint16 fUsers;
     bool fQueued = false;
     HTrackerItem* fParent;
     HTrackerConnection* fQuery = nullptr;

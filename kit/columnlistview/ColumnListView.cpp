@@ -424,6 +424,34 @@ bool ColumnListView::RemoveItem(BListItem* item)
     return true;
 }
 
+bool ColumnListView::RemoveSubitems(BListItem* superItem)
+{
+    auto* super = dynamic_cast<CLVListItem*>(superItem);
+    if (super == nullptr || super->fOwner != this)
+        return false;
+    if (super->fFirstChild == nullptr)
+        return true;
+    const bool shown = IsShownRow(super) && super->IsExpanded();
+    const int32 removed = super->fDescendants;
+    CLVListItem* child = super->fFirstChild;
+    super->fFirstChild = nullptr;
+    super->fLastChild = nullptr;
+    for (CLVListItem* ancestor = super; ancestor != nullptr; ancestor = ancestor->fSuper)
+        ancestor->fDescendants -= removed;
+    fTotal -= removed;
+    bool deselected = false;
+    while (child != nullptr) {
+        CLVListItem* next = child->fNext;
+        deselected |= Dissolve(child);
+        child = next;
+    }
+    fFullListValid = false;
+    if (shown)
+        RowsChanged();
+    NotifySelection(deselected);
+    return true;
+}
+
 BListItem* ColumnListView::RemoveItem(int32 fullListIndex)
 {
     CLVListItem* item = FullListItemAt(fullListIndex);
@@ -690,15 +718,8 @@ void ColumnListView::Adopt(CLVListItem* item)
 
 bool ColumnListView::Dissolve(CLVListItem* item)
 {
-    // Collect first: clearing the links as we go would lose the way.
-    std::vector<CLVListItem*> rows { item };
-    for (size_t index = 0; index < rows.size(); index++) {
-        for (CLVListItem* child = rows[index]->fFirstChild; child != nullptr; child = child->fNext)
-            rows.push_back(child);
-    }
-    bool deselected = false;
-    for (CLVListItem* row : rows) {
-        deselected |= DeselectItem(row);
+    auto clear = [this](CLVListItem* row) {
+        const bool deselected = DeselectItem(row);
         row->fOwner = nullptr;
         row->fSuper = nullptr;
         row->fPrevious = nullptr;
@@ -707,7 +728,20 @@ bool ColumnListView::Dissolve(CLVListItem* item)
         row->fLastChild = nullptr;
         row->fDescendants = 0;
         row->fFullIndex = -1;
+        return deselected;
+    };
+    // Most rows have no sub-rows: no list to collect them in.
+    if (item->fFirstChild == nullptr)
+        return clear(item);
+    // Collect first: clearing the links as we go would lose the way.
+    std::vector<CLVListItem*> rows { item };
+    for (size_t index = 0; index < rows.size(); index++) {
+        for (CLVListItem* child = rows[index]->fFirstChild; child != nullptr; child = child->fNext)
+            rows.push_back(child);
     }
+    bool deselected = false;
+    for (CLVListItem* row : rows)
+        deselected |= clear(row);
     return deselected;
 }
 
@@ -754,15 +788,48 @@ void ColumnListView::SortGroup(CLVListItem* super)
         if (mode != NoSort)
             keys.emplace_back(key, mode == Descending);
     }
-    CLVCompareFuncPtr compare = fCompare;
-    std::stable_sort(rows.begin(), rows.end(), [&keys, compare](CLVListItem* a, CLVListItem* b) {
-        for (const auto& [key, descending] : keys) {
-            int result = compare(a, b, key);
-            if (result != 0)
-                return descending ? result > 0 : result < 0;
+    // Which keys' cells each row has empty, asked once per row rather than at every
+    // comparison: a long list is sorted with a million of them.
+    constexpr size_t kMaskedKeys = 32;
+    struct Entry {
+        CLVListItem* row;
+        uint32 empty;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (CLVListItem* row : rows) {
+        uint32 empty = 0;
+        for (size_t index = 0; fIsEmpty != nullptr && index < std::min(keys.size(), kMaskedKeys);
+             index++) {
+            if (fIsEmpty(row, keys[index].first))
+                empty |= uint32(1) << index;
         }
-        return false;
-    });
+        entries.push_back({ row, empty });
+    }
+    CLVCompareFuncPtr compare = fCompare;
+    CLVEmptyFuncPtr isEmpty = fIsEmpty;
+    std::stable_sort(
+        entries.begin(), entries.end(), [&keys, compare, isEmpty](const Entry& a, const Entry& b) {
+            for (size_t index = 0; index < keys.size(); index++) {
+                const auto& [key, descending] = keys[index];
+                if (isEmpty != nullptr) {
+                    const bool emptyA
+                        = index < kMaskedKeys ? (a.empty >> index & 1) != 0 : isEmpty(a.row, key);
+                    const bool emptyB
+                        = index < kMaskedKeys ? (b.empty >> index & 1) != 0 : isEmpty(b.row, key);
+                    if (emptyA != emptyB)
+                        return emptyA;
+                    if (emptyA)
+                        continue;
+                }
+                int result = compare(a.row, b.row, key);
+                if (result != 0)
+                    return descending ? result > 0 : result < 0;
+            }
+            return false;
+        });
+    for (size_t index = 0; index < entries.size(); index++)
+        rows[index] = entries[index].row;
     CLVListItem* previous = nullptr;
     for (CLVListItem* row : rows) {
         row->fPrevious = previous;

@@ -17,6 +17,7 @@ class CLVColumnLabelView;
 class CLVContainerView;
 
 using CLVCompareFuncPtr = int (*)(const CLVListItem* a, const CLVListItem* b, int32 sortKey);
+using CLVEmptyFuncPtr = bool (*)(const CLVListItem* item, int32 column);
 
 class ColumnListView : public BListView {
 public:
@@ -56,6 +57,9 @@ public:
 
     // Sorting: the function gets two rows and a key column and answers by its sign.
     void SetSortFunction(CLVCompareFuncPtr compare);
+    // Optional: tells which rows have nothing in a column. Such rows go before the others
+    // whichever way the column is sorted, and are equal among themselves under that key.
+    void SetEmptyCellFunction(CLVEmptyFuncPtr isEmpty) { fIsEmpty = isEmpty; }
     // Makes column the only sort key (a negative column leaves none).
     void SetSortKey(int32 column);
     // Adds a further key, used when the keys before it find two rows equal.
@@ -85,6 +89,9 @@ public:
     bool AddUnder(BListItem* item, BListItem* superItem);
     // Take a row and its sub-rows out of the list; nothing is deleted.
     bool RemoveItem(BListItem* item) override;
+    // Takes every row under superItem, at any depth, out of the list at once; nothing is
+    // deleted. False for a row that is not in this list.
+    bool RemoveSubitems(BListItem* superItem);
     BListItem* RemoveItem(int32 fullListIndex) override;
     bool RemoveItems(int32 fullListIndex, int32 count) override;
     void MakeEmpty() override;
@@ -144,6 +151,7 @@ private:
     bool fHierarchical;
 
     CLVCompareFuncPtr fCompare = nullptr;
+    CLVEmptyFuncPtr fIsEmpty = nullptr;
     std::vector<int32> fSortKeys;
 
     // The outline: top-level rows, linked; each row links its sub-rows.

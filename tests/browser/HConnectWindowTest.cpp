@@ -5,6 +5,8 @@
 #include "../shared/SharedTestSupport.h"
 #include "DialogTestSupport.h"
 
+#include <AlertWatcher.h>
+
 #include <HConnectWindow.h>
 
 #include <Button.h>
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void connectSendsTheFourFieldsInOrder();
     void commandEnterConnectsAndPlainEnterDoesNot();
     void cancelSendsNothing();
+    void connectWithoutAnAddressSaysSoAndStays_data();
+    void connectWithoutAnAddressSaysSoAndStays();
     void bookmarkMenuListsTheFiles();
     void choosingABookmarkFillsTheFieldsAndStaysOpen();
     void anUnreadableBookmarkLeavesTheFields();
@@ -69,6 +74,7 @@ private:
     bool WaitClosed();
 
     DialogApp* fApp = nullptr;
+    std::unique_ptr<test_support::AlertWatcher> fAlerts;
     fs::path fBookmarks;
     HConnectWindow* fWindow = nullptr;
     // Made while the window lives: it tells afterwards whether the window is gone.
@@ -79,11 +85,13 @@ void HConnectWindowTest::initTestCase()
 {
     fApp = new DialogApp;
     fApp->StartDelivering();
+    fAlerts = std::make_unique<test_support::AlertWatcher>();
     fBookmarks = ProgramFolder() / "Bookmarks";
 }
 
 void HConnectWindowTest::cleanupTestCase()
 {
+    fAlerts.reset();
     delete fApp;
 }
 
@@ -236,10 +244,42 @@ void HConnectWindowTest::cancelSendsNothing()
     QVERIFY(Requests().empty());
 }
 
+void HConnectWindowTest::connectWithoutAnAddressSaysSoAndStays_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("spaces only") << QByteArray("   ");
+}
+
+void HConnectWindowTest::connectWithoutAnAddressSaysSoAndStays()
+{
+    QFETCH(QByteArray, address);
+    fAlerts->seen.clear();
+    Open();
+    fWindow->Lock();
+    Field(fWindow, "address")->SetText(address.constData());
+    static_cast<BButton*>(fWindow->FindView("connect"))->Invoke();
+    fWindow->Unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->seen.size(), 1, kWaitMs);
+    QCOMPARE(fAlerts->seen[0].text, QByteArray("Enter the server's address to connect to it."));
+    QTRY_COMPARE_WITH_TIMEOUT(fAlerts->Open(), 0, kWaitMs);
+    // Nothing went out, and the dialog waits for an address with the field focused.
+    QVERIFY(Requests().empty());
+    QVERIFY(fMessenger.IsValid());
+    fWindow->Lock();
+    QVERIFY(Field(fWindow, "address")->TextView()->IsFocus());
+    Field(fWindow, "address")->SetText("den.example.org");
+    static_cast<BButton*>(fWindow->FindView("connect"))->Invoke();
+    fWindow->Unlock();
+    QVERIFY(WaitClosed());
+    QCOMPARE(Requests().size(), size_t(1));
+}
+
 void HConnectWindowTest::bookmarkMenuListsTheFiles()
 {
     WriteFile(fBookmarks / "Retro Den", Flattened(Bookmark("den.example.org", "", "", 5500)));
     WriteFile(fBookmarks / "Notes", "not a bookmark\n");
+    WriteFile(fBookmarks / "alpha", Flattened(Bookmark("alpha.example.org", "", "", 5500)));
     fs::create_directory(fBookmarks / "Old");
     fs::create_symlink(fBookmarks / "Retro Den", fBookmarks / "Den link");
     fs::create_symlink(fBookmarks / "gone", fBookmarks / "Broken link");
@@ -248,18 +288,18 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
     Open();
     fWindow->Lock();
     BMenu* menu = static_cast<BMenuField*>(fWindow->FindView("Bookmarks"))->Menu();
-    std::set<QByteArray> labels;
+    QList<QByteArray> labels;
     for (int32 index = 0; index < menu->CountItems(); index++) {
         BMenuItem* item = menu->ItemAt(index);
         QCOMPARE(item->Message()->what, HConnectWindow::kMsgBookmark);
         QCOMPARE(QByteArray(item->Message()->FindString("name")), QByteArray(item->Label()));
         QCOMPARE(item->Shortcut(), char(0));
-        labels.insert(item->Label());
+        labels.append(item->Label());
     }
     fWindow->Unlock();
-    // Files and links to files, by their own names; not the folder, the broken link, or what
-    // an interrupted write left.
-    QCOMPARE(labels, (std::set<QByteArray> { "Den link", "Notes", "Retro Den" }));
+    // Files and links to files, by their own names and sorted by them without regard to
+    // case; not the folder, the broken link, or what an interrupted write left.
+    QCOMPARE(labels, (QList<QByteArray> { "alpha", "Den link", "Notes", "Retro Den" }));
 
     // Without a Bookmarks folder the menu is empty.
     fs::remove_all(fBookmarks);
@@ -293,6 +333,7 @@ void HConnectWindowTest::anUnreadableBookmarkLeavesTheFields()
 {
     fs::create_directory(fBookmarks / "Old");
     WriteFile(fBookmarks / "Notes", "not a bookmark\n");
+    WriteFile(fBookmarks / "alpha", Flattened(Bookmark("alpha.example.org", "", "", 5500)));
     Open();
     fWindow->Lock();
     for (const char* name : { "Old", "Missing", "../Bookmarks/Notes", "" })

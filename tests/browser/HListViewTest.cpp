@@ -1,6 +1,7 @@
-// HListView: server rows judged by the watcher against the filter, shown at the pulse under
-// their tracker rows, judged again when the filter changes; reopening a tracker; a watcher
-// that sleeps when there is nothing to judge; rows removed while it judges.
+// HListView: server rows judged by the watcher against the filter, shown at the pulse or at
+// the watcher's notice under their tracker rows, judged again when the filter changes;
+// reopening a tracker; a watcher that sleeps when there is nothing to judge and judges each
+// row once; rows removed while it judges; the sort order with empty cells.
 #include "../tracker/TrackerTestSupport.h"
 
 #include <FakeTracker.h>
@@ -8,7 +9,9 @@
 #include <HListView.h>
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
+#include <TrackerMessages.h>
 
+#include <CLVColumn.h>
 #include <CLVContainerView.h>
 #include <Menu.h>
 #include <MenuItem.h>
@@ -17,6 +20,7 @@
 
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,9 +48,14 @@ private Q_SLOTS:
     void rowsPassTheFilterByNameOrDescription_data();
     void rowsPassTheFilterByNameOrDescription();
     void pendingRowsAppearAtThePulseUnderTheirTracker();
+    void readyRowsAppearWithoutAPulse();
+    void everyRowIsJudgedOnce();
+    void emptyCellsSortFirstInBothDirections();
     void filterChangeJudgesAgain();
     void expandDeletesEveryOldRowAndKeepsOthersWaiting();
     void recordsOfAReplacedQueryAreDropped();
+    void trackerRowTellsHowItsQueryEnded_data();
+    void trackerRowTellsHowItsQueryEnded();
     void watcherSleepsWhenThereIsNothingToJudge();
     void rowsRemovedWhileTheWatcherJudges();
     void contextMenuAndDragFollowTheSelection();
@@ -182,6 +191,123 @@ void HListViewTest::pendingRowsAppearAtThePulseUnderTheirTracker()
     QCOMPARE(fList->CountPendingRows(), 0);
 }
 
+void HListViewTest::readyRowsAppearWithoutAPulse()
+{
+    // A running window that never pulses: only the watcher's notice brings rows in.
+    auto* window = new BWindow(BRect(100, 100, 799, 399), "notice", B_TITLED_WINDOW, 0);
+    window->SetPulseRate(0);
+    CLVContainerView* container = nullptr;
+    auto* list = new HListView(BRect(0, 0, 680, 280), &container, "listview");
+    window->AddChild(container);
+    window->Show();
+    window->Lock();
+    auto* tracker = new HTrackerItem("Tracker", "127.0.0.1", 5498, 0, "", true, nullptr);
+    list->AddServer(tracker);
+    for (const char* name : { "a1", "a2", "a3" })
+        list->Add(Server(tracker, name));
+    window->Unlock();
+    auto shown = [&] {
+        window->Lock();
+        const int32 count = list->FullListNumberOfSubitems(tracker);
+        window->Unlock();
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), 3, kWaitMs);
+    QCOMPARE(list->RowsShown(), uint64(3));
+    window->Lock();
+    list->RemoveAll();
+    window->Quit();
+}
+
+void HListViewTest::everyRowIsJudgedOnce()
+{
+    HTrackerItem* tracker = Tracker();
+    fList->SetFilter("keep");
+    Settle();
+    const uint64 before = fList->RowsJudged();
+    for (int index = 0; index < 300; index++)
+        fList->Add(Server(tracker, index % 3 == 0 ? "keep" : "drop"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 100, kWaitMs);
+    Settle();
+    // Rows that failed the filter are not judged again while it stays.
+    fList->Add(Server(tracker, "keep late"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 101, kWaitMs);
+    Settle();
+    QCOMPARE(fList->RowsJudged() - before, uint64(301));
+    // A filter change judges every row not shown again, once.
+    fList->Pulse();
+    fList->SetFilter("drop");
+    Settle();
+    QCOMPARE(fList->RowsJudged() - before, uint64(301 + 301));
+    QCOMPARE(fList->CountPendingRows(), 200);
+}
+
+void HListViewTest::emptyCellsSortFirstInBothDirections()
+{
+    HTrackerItem* tracker = Tracker();
+    struct Row {
+        const char* name;
+        const char* address;
+        uint16 port;
+        uint16 users;
+        const char* desc;
+    };
+    // Empty names and descriptions among the others: none of them may split the order
+    // into runs.
+    const Row rows[] = {
+        { "Server number 498", "10.0.0.9", 5500, 12, "" },
+        { "", "10.0.0.1", 10000, 9, "files" },
+        { "alpha", "", 5501, 10, "Chat" },
+        { "Beta", "9.1.1.1", 5500, 0, "" },
+        { "", "10.0.0.2", 6000, 65535, "zeta" },
+        { "gamma", "192.0.2.1", 40000, 3, "About everything" },
+        { "Server number 499", "10.0.0.3", 5502, 7, "" },
+    };
+    for (const Row& row : rows)
+        fList->Add(
+            new HTrackerItem(row.name, row.address, row.port, row.users, row.desc, false, tracker));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), int(std::size(rows)), kWaitMs);
+    fList->Pulse();
+    fList->ColumnListView::Expand(tracker);
+
+    for (int32 column = HTrackerItem::kNameColumn; column <= HTrackerItem::kDescriptionColumn;
+         column++) {
+        for (bool descending : { false, true }) {
+            // A click on the key turns its order round; on another column it sorts upwards.
+            fList->HeaderClicked(column);
+            if (descending != (fList->ColumnAt(column)->SortMode() == Descending))
+                fList->HeaderClicked(column);
+            QCOMPARE(fList->ColumnAt(column)->SortMode() == Descending, descending);
+            const QString where = QStringLiteral("column %1, %2")
+                                      .arg(column)
+                                      .arg(descending ? "descending" : "ascending");
+            bool seenFilled = false;
+            for (int32 index = 2; index <= int32(std::size(rows)); index++) {
+                const auto* previous = static_cast<HTrackerItem*>(fList->ItemAt(index - 1));
+                const auto* row = static_cast<HTrackerItem*>(fList->ItemAt(index));
+                const bool empty = row->CellText(column)[0] == '\0';
+                seenFilled |= previous->CellText(column)[0] != '\0';
+                // Every empty cell before every filled one, in both directions.
+                QVERIFY2(!(empty && seenFilled), qPrintable(where));
+                if (empty || previous->CellText(column)[0] == '\0')
+                    continue;
+                const int order = HTrackerItem::CompareItems(previous, row, column);
+                QVERIFY2(descending ? order >= 0 : order <= 0, qPrintable(where));
+            }
+        }
+    }
+    // By name upwards: the two nameless rows first, then every other in one run.
+    fList->HeaderClicked(HTrackerItem::kDescriptionColumn);
+    fList->HeaderClicked(HTrackerItem::kNameColumn);
+    QStringList names;
+    for (int32 index = 1; index <= int32(std::size(rows)); index++)
+        names << QString::fromUtf8(
+            static_cast<HTrackerItem*>(fList->ItemAt(index))->CellText(HTrackerItem::kNameColumn));
+    QCOMPARE(names,
+        (QStringList {
+            "", "", "alpha", "Beta", "gamma", "Server number 498", "Server number 499" }));
+}
+
 void HListViewTest::filterChangeJudgesAgain()
 {
     HTrackerItem* tracker = Tracker();
@@ -270,6 +396,56 @@ void HListViewTest::recordsOfAReplacedQueryAreDropped()
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
     fList->Pulse();
     QCOMPARE(fList->FullListNumberOfSubitems(tracker), 3);
+}
+
+void HListViewTest::trackerRowTellsHowItsQueryEnded_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("users");
+    QTest::addColumn<QByteArray>("description");
+
+    QTest::newRow("every server") << QByteArray("full") << QByteArray("3") << QByteArray("");
+    QTest::newRow("no servers") << QByteArray("empty") << QByteArray("0")
+                                << QByteArray("no servers");
+    QTest::newRow("closed early") << QByteArray("cut") << QByteArray("1")
+                                  << QByteArray("closed early");
+    QTest::newRow("timed out") << QByteArray("silent") << QByteArray("") << QByteArray("timed out");
+}
+
+void HListViewTest::trackerRowTellsHowItsQueryEnded()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, users);
+    QFETCH(QByteArray, description);
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "300");
+    FakeReply reply;
+    reply.servers = FakeTracker::Servers(kind == "empty" ? 0 : 3);
+    std::string oneEntry;
+    FakeTracker::AppendEntry(oneEntry, reply.servers.empty() ? FakeServer {} : reply.servers[0]);
+    if (kind == "cut")
+        reply.closeAfter = long(14 + oneEntry.size() + 3);
+    reply.stall = kind == "silent";
+    FakeTracker tracker(reply);
+    auto* row = new HTrackerItem("Tracker", "127.0.0.1", tracker.Port(), 0, "", true, nullptr);
+    fList->AddServer(row);
+
+    fList->Expand(row);
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    const BMessage ended = fApp->ends.front();
+    // The row's cells stay empty until the end of its query is handled.
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), "");
+    fList->QueryEnded(ended);
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), users.constData());
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), description.constData());
+
+    // Opened again, the row is empty until the new query ends; the old end changes nothing.
+    fList->Expand(row);
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
+    fList->QueryEnded(ended);
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 2, kWaitMs);
+    fList->Collapse(row);
+    qputenv("QUILLMERE_IDLE_TIMEOUT_MS", "60000");
 }
 
 void HListViewTest::watcherSleepsWhenThereIsNothingToJudge()

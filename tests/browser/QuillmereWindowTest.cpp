@@ -37,6 +37,7 @@
 #include <Roster.h>
 #include <StringView.h>
 #include <TextControl.h>
+#include <TextView.h>
 
 #include <QtTest>
 
@@ -179,6 +180,8 @@ private Q_SLOTS:
     void deleteTrackerTrashesItsFileAndRemovesOnlyItsRows_data();
     void deleteTrackerTrashesItsFileAndRemovesOnlyItsRows();
     void toolbarAndMenusFollowTheSelection();
+    void enterAndDoubleClickOpenAndCloseATrackerRow();
+    void anEmptyListTellsHowToAddATracker();
     void doubleClickHandsTheServerToTheClient();
     void connectWithNewWindowLaunchesTheClient();
     void connectDialogRequestIsHandedOnByLaunching();
@@ -466,6 +469,10 @@ void QuillmereWindowTest::openingATrackerShowsItsServers()
         (QStringList {
             QString::fromUtf8(kEvil), QStringLiteral("Server 0"), QStringLiteral("Server 1") }));
     QCOMPARE(Shown("Beta"), QStringList());
+    // The tracker row tells how its query ended: three servers, nothing wrong.
+    QCOMPARE(Row("Alpha")->CellText(HTrackerItem::kUsersColumn), "3");
+    QCOMPARE(Row("Alpha")->CellText(HTrackerItem::kDescriptionColumn), "");
+    QCOMPARE(Row("Beta")->CellText(HTrackerItem::kUsersColumn), "");
     HTrackerItem* server = Row("Server 1");
     QCOMPARE(server->CellText(HTrackerItem::kAddressColumn), "10.0.0.1");
     QCOMPARE(server->CellText(HTrackerItem::kPortColumn), "40000");
@@ -571,6 +578,14 @@ void QuillmereWindowTest::findSelectsTheNextMatchAndFindNextGoesOn()
     QTRY_VERIFY_WITH_TIMEOUT(findDialog() != nullptr, kWaitMs);
     HFindWindow* dialog = findDialog();
     QCOMPARE(dialog->SearchText(), "NUMBER");
+    // Selected, so that typing replaces it.
+    dialog->Lock();
+    int32 start = -1;
+    int32 end = -1;
+    static_cast<BTextControl*>(dialog->FindView("text"))->TextView()->GetSelection(&start, &end);
+    dialog->Unlock();
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 6);
     // A request for a window that has gone is lost without harm.
     auto* gone = new BLooper("gone");
     gone->Run();
@@ -703,14 +718,62 @@ void QuillmereWindowTest::toolbarAndMenusFollowTheSelection()
     QVERIFY(!bar->FindItem(kMsgFindNext)->IsEnabled());
 }
 
+void QuillmereWindowTest::enterAndDoubleClickOpenAndCloseATrackerRow()
+{
+    Open("Alpha");
+    const int before = fTracker->Connections();
+    // A double click closes the open tracker row; a tracker row is no server, so nothing
+    // is handed off.
+    DoubleClick(ShownIndex("Alpha"));
+    QVERIFY(!List()->IsExpanded(List()->FullListIndexOf(Row("Alpha"))));
+    QCOMPARE(List()->CurrentSelection(), ShownIndex("Alpha"));
+
+    // Enter, with the list focused by the click, opens it again: a new query.
+    QTest::keyClick(fWindow->Private()->widget, Qt::Key_Return);
+    Settle();
+    QVERIFY(List()->IsExpanded(List()->FullListIndexOf(Row("Alpha"))));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            Pulse();
+            return fTracker->Connections() == before + 1 && Shown("Alpha").size() == 3;
+        }(),
+        kWaitMs);
+    QVERIFY(HandOffs(fRecordPath).empty());
+}
+
+void QuillmereWindowTest::anEmptyListTellsHowToAddATracker()
+{
+    StopApp();
+    fs::remove_all(TrackersFolder());
+    fs::create_directories(TrackersFolder());
+    StartApp();
+    // Dark pixels of text where the first row would be, in a list without rows.
+    auto hintDrawn = [&] {
+        fWindow->Lock();
+        fWindow->UpdateIfNeeded();
+        const QImage image = fWindow->Private()->backing.copy();
+        const BRect frame = List()->ConvertToParent(List()->Bounds());
+        const BPoint origin = List()->Parent() != nullptr
+            ? List()->Parent()->ConvertToScreen(frame.LeftTop())
+            : frame.LeftTop();
+        const BPoint corner = fWindow->ConvertFromScreen(origin);
+        fWindow->Unlock();
+        int dark = 0;
+        for (int y = int(corner.y) + 4; y < int(corner.y) + 24; y++) {
+            for (int x = int(corner.x) + 8; x < int(corner.x) + 200; x++)
+                dark += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+        }
+        return dark;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hintDrawn() > 20, kWaitMs);
+    QCOMPARE(QString::fromUtf8(HListView::kEmptyHint),
+        QStringLiteral("No trackers \u2014 File \u25B8 Add New Tracker\u2026"));
+}
+
 void QuillmereWindowTest::doubleClickHandsTheServerToTheClient()
 {
     Open("Alpha");
     QVERIFY(!be_roster->IsRunning(kClientSignature));
-    // A tracker row is no server: nothing is handed off.
-    List()->Select(ShownIndex("Alpha"));
-    fWindow->PostMessage(kMsgConnect);
-    Settle();
 
     // No client runs: it is started with the server as its first message.
     DoubleClick(ShownIndex("Server 1"));

@@ -187,6 +187,8 @@ private Q_SLOTS:
 private:
     // Runs a query of the tracker to its end.
     void RunQuery(const char* address, uint16_t port);
+    // The end-of-query message tells how the query ended and how many servers it sent.
+    void CheckEnd(int32 outcome, int32 servers);
 
     RecordingApp* fApp = nullptr;
     std::unique_ptr<AlertWatcher> fAlerts;
@@ -227,6 +229,17 @@ void HTrackerConnectionTest::RunQuery(const char* address, uint16_t port)
     auto query = std::make_unique<HTrackerConnection>(address, port, fParent);
     QCOMPARE(query->Start(), B_OK);
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    // The end names the query and its row, like the records.
+    const BMessage& ended = fApp->ends.front();
+    QCOMPARE(ended.FindPointer("parent"), static_cast<void*>(fParent));
+    QCOMPARE(ended.FindInt32("query"), static_cast<int32>(query->Serial()));
+}
+
+void HTrackerConnectionTest::CheckEnd(int32 outcome, int32 servers)
+{
+    QCOMPARE(fApp->ends.size(), size_t(1));
+    QCOMPARE(fApp->ends.front().FindInt32("outcome"), outcome);
+    QCOMPARE(fApp->ends.front().FindInt32("servers"), servers);
 }
 
 void HTrackerConnectionTest::postsEveryServerAndEnds_data()
@@ -265,6 +278,7 @@ void HTrackerConnectionTest::postsEveryServerAndEnds()
         QCOMPARE(record.FindString("name"), sent.name.c_str());
         QCOMPARE(record.FindString("address"), sent.address.c_str());
     }
+    CheckEnd(servers == 0 ? kQueryNoServers : kQueryComplete, servers);
     QVERIFY(fAlerts->seen.isEmpty());
 }
 
@@ -355,12 +369,18 @@ void HTrackerConnectionTest::brokenRepliesEndSilently_data()
     QTest::addColumn<QByteArray>("what");
     QTest::addColumn<int>("posted");
     QTest::addColumn<bool>("headerRead");
+    QTest::addColumn<int>("outcome");
 
-    QTest::newRow("closed in the header") << QByteArray("header") << 0 << false;
-    QTest::newRow("closed in the third entry") << QByteArray("entry") << 2 << true;
-    QTest::newRow("silent after two entries") << QByteArray("stall") << 2 << true;
-    QTest::newRow("silent before the reply") << QByteArray("silent") << 0 << false;
-    QTest::newRow("more batch headers than servers") << QByteArray("headers") << 0 << true;
+    QTest::newRow("closed in the header")
+        << QByteArray("header") << 0 << false << int(kQueryClosedEarly);
+    QTest::newRow("closed in the third entry")
+        << QByteArray("entry") << 2 << true << int(kQueryClosedEarly);
+    QTest::newRow("silent after two entries")
+        << QByteArray("stall") << 2 << true << int(kQueryTimedOut);
+    QTest::newRow("silent before the reply")
+        << QByteArray("silent") << 0 << false << int(kQueryTimedOut);
+    QTest::newRow("more batch headers than servers")
+        << QByteArray("headers") << 0 << true << int(kQueryClosedEarly);
 }
 
 void HTrackerConnectionTest::brokenRepliesEndSilently()
@@ -368,6 +388,7 @@ void HTrackerConnectionTest::brokenRepliesEndSilently()
     QFETCH(QByteArray, what);
     QFETCH(int, posted);
     QFETCH(bool, headerRead);
+    QFETCH(int, outcome);
     qputenv("QUILLMERE_IDLE_TIMEOUT_MS", kShortIdle);
     FakeReply reply;
     reply.servers = FakeTracker::Servers(4);
@@ -401,6 +422,7 @@ void HTrackerConnectionTest::brokenRepliesEndSilently()
     if (!headerRead)
         statuses.removeAt(2);
     QCOMPARE(fApp->statuses, statuses);
+    CheckEnd(outcome, headerRead ? posted : -1);
     QVERIFY(fAlerts->seen.isEmpty());
 }
 
@@ -408,22 +430,27 @@ void HTrackerConnectionTest::directFailuresAlert_data()
 {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("outcome");
 
     QTest::newRow("refused") << QByteArray("127.0.0.1")
-                             << QByteArray("Could not connect to tracker: 127.0.0.1");
-    QTest::newRow("empty address")
-        << QByteArray("") << QByteArray("Could not connect to tracker: ");
+                             << QByteArray("Could not connect to tracker: 127.0.0.1")
+                             << int(kQueryRefused);
+    QTest::newRow("empty address") << QByteArray("") << QByteArray("Could not connect to tracker: ")
+                                   << int(kQueryNotConnected);
     QTest::newRow("unknown name") << QByteArray("no-such-tracker.invalid")
                                   << QByteArray("Could not connect to tracker: "
-                                                "no-such-tracker.invalid");
+                                                "no-such-tracker.invalid")
+                                  << int(kQueryNotConnected);
 }
 
 void HTrackerConnectionTest::directFailuresAlert()
 {
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, text);
+    QFETCH(int, outcome);
 
     RunQuery(address.constData(), peers::FreePort());
+    CheckEnd(outcome, -1);
 
     QCOMPARE(fAlerts->seen.size(), 1);
     QCOMPARE(fAlerts->seen[0].title, QByteArray("Error"));
@@ -722,6 +749,7 @@ void HTrackerConnectionTest::stoppingABlockedQueryEndsIt()
     QCOMPARE(fApp->statuses.last(), QByteArray("idle"));
     // The failure the stop caused is nobody's news.
     QVERIFY(fAlerts->seen.isEmpty());
+    CheckEnd(kQueryStopped, -1);
     query.reset();
     close(silent);
 }

@@ -7,6 +7,7 @@
 
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
+#include <TrackerMessages.h>
 
 #include <CLVColumn.h>
 #include <CLVContainerView.h>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void gridLinesRunAlongEveryCellButTheExpander();
     void sortsUsersByNumberAndTheRestAsText_data();
     void sortsUsersByNumberAndTheRestAsText();
+    void trackerRowTellsHowItsQueryEnded_data();
+    void trackerRowTellsHowItsQueryEnded();
     void searchPostsRecordsNamingTheRow();
     void searchAgainEndsTheRunningQueryFirst();
     void stopSearchReleasesABlockedQuery();
@@ -181,8 +184,12 @@ void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText_data()
         << QByteArray("Retro Den") << QByteArray("retro den") << 1 << 2 << 2 << 0;
     QTest::newRow("name as text") << QByteArray("b") << QByteArray("A") << 1 << 1 << 2 << 1;
     QTest::newRow("icons are equal") << QByteArray("a") << QByteArray("b") << 1 << 2 << 1 << 0;
-    QTest::newRow("an empty cell is equal")
-        << QByteArray("") << QByteArray("b") << 1 << 2 << 2 << 0;
+    // Empty cells come first and are equal among themselves, so that a row without a
+    // name cannot split the order into runs.
+    QTest::newRow("an empty cell comes first")
+        << QByteArray("") << QByteArray("b") << 1 << 2 << 2 << -1;
+    QTest::newRow("two empty cells are equal")
+        << QByteArray("") << QByteArray("") << 1 << 2 << 2 << 0;
 }
 
 void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText()
@@ -198,6 +205,48 @@ void HTrackerItemTest::sortsUsersByNumberAndTheRestAsText()
     auto second = ServerRow(secondName.constData(), uint16(secondValue), uint16(secondValue));
     QCOMPARE(HTrackerItem::CompareItems(first.get(), second.get(), key), order);
     QCOMPARE(HTrackerItem::CompareItems(second.get(), first.get(), key), -order);
+}
+
+void HTrackerItemTest::trackerRowTellsHowItsQueryEnded_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("servers");
+    QTest::addColumn<QByteArray>("users");
+    QTest::addColumn<QByteArray>("description");
+
+    QTest::newRow("complete") << int(kQueryComplete) << 3 << QByteArray("3") << QByteArray("");
+    QTest::newRow("no servers") << int(kQueryNoServers) << 0 << QByteArray("0")
+                                << QByteArray("no servers");
+    QTest::newRow("refused") << int(kQueryRefused) << -1 << QByteArray("")
+                             << QByteArray("connection refused");
+    QTest::newRow("timed out after two")
+        << int(kQueryTimedOut) << 2 << QByteArray("2") << QByteArray("timed out");
+    QTest::newRow("closed early") << int(kQueryClosedEarly) << 1 << QByteArray("1")
+                                  << QByteArray("closed early");
+    QTest::newRow("not connected")
+        << int(kQueryNotConnected) << -1 << QByteArray("") << QByteArray("could not connect");
+    QTest::newRow("stopped") << int(kQueryStopped) << 5 << QByteArray("") << QByteArray("");
+}
+
+void HTrackerItemTest::trackerRowTellsHowItsQueryEnded()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, servers);
+    QFETCH(QByteArray, users);
+    QFETCH(QByteArray, description);
+    auto row = TrackerRow("127.0.0.1", 5498);
+    row->SetQueryOutcome(outcome, servers);
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), users.constData());
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), description.constData());
+    // Trackers sort by the count they show.
+    auto other = TrackerRow("127.0.0.1", 5498);
+    other->SetQueryOutcome(kQueryComplete, 10);
+    if (!users.isEmpty())
+        QCOMPARE(
+            HTrackerItem::CompareItems(row.get(), other.get(), HTrackerItem::kUsersColumn), -1);
+    row->ClearQueryOutcome();
+    QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), "");
+    QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), "");
 }
 
 void HTrackerItemTest::searchPostsRecordsNamingTheRow()

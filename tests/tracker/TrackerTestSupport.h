@@ -34,6 +34,7 @@ public:
             records.push_back(*message);
             break;
         case kMsgQueryEnded:
+            ends.push_back(*message);
             ended++;
             break;
         default:
@@ -50,10 +51,12 @@ public:
     {
         statuses.clear();
         records.clear();
+        ends.clear();
         ended = 0;
     }
 
     QList<QByteArray> statuses;
     std::vector<BMessage> records;
+    std::vector<BMessage> ends;
     int ended = 0;
 };

@@ -2,6 +2,9 @@
 // so Quillmere can be tried without a network.
 //
 //   demotracker [PORT]          (5498 by default; 0 picks a free port)
+//   demotracker PORT SERVERS    a long list instead: SERVERS made-up servers (at most
+//                               65535), in batches of about 8 KiB as large trackers send
+//                               them, some without a name or a description
 //
 // It prints "demotracker: listening on 127.0.0.1:PORT" once it listens, answers each
 // client's request with the whole list and closes the connection, and runs until it is
@@ -76,6 +79,23 @@ std::vector<FakeServer> SampleServers()
     };
 }
 
+// count made-up servers; every 500th has no name and every 97th no description, so that
+// the list's order can be checked with empty cells among the others.
+FakeReply ManyServers(size_t count)
+{
+    FakeReply reply;
+    reply.servers = FakeTracker::Servers(count);
+    for (size_t index = 0; index < count; index++) {
+        if (index % 500 == 499)
+            reply.servers[index].name.clear();
+        if (index % 97 == 96)
+            reply.servers[index].description.clear();
+    }
+    for (size_t index = 180; index < count; index += 180)
+        reply.batchBreaks.insert(index);
+    return reply;
+}
+
 int Listen(uint16_t* port)
 {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -145,13 +165,18 @@ bool ParsePort(const char* text, uint16_t* port)
 int main(int argc, char** argv)
 {
     uint16_t port = kDefaultPort;
-    if (argc > 2 || (argc == 2 && !ParsePort(argv[1], &port))) {
-        std::fprintf(stderr, "usage: demotracker [PORT]\n");
+    uint16_t count = 0;
+    if (argc > 3 || (argc >= 2 && !ParsePort(argv[1], &port))
+        || (argc == 3 && (!ParsePort(argv[2], &count) || count == 0))) {
+        std::fprintf(stderr, "usage: demotracker [PORT [SERVERS]]\n");
         return 2;
     }
 
     FakeReply sample;
-    sample.servers = SampleServers();
+    if (count > 0)
+        sample = ManyServers(count);
+    else
+        sample.servers = SampleServers();
     // Lives until the process ends: threads answering clients read it.
     static const std::string reply = FakeTracker::Build(sample);
 

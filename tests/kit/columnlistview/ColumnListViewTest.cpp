@@ -290,6 +290,27 @@ private Q_SLOTS:
         // Taken out, a row can go in again.
         QVERIFY(list->AddItem(b));
         QCOMPARE(list->FullListItemAt(2), b);
+        // All of a parent's rows at once, at every depth, the selected one among them;
+        // the parent stays, and so does every other row.
+        QVERIFY(list->AddUnder(a1, a));
+        QVERIFY(list->AddUnder(c, a1));
+        QVERIFY(list->AddUnder(b1, b));
+        list->Expand(b);
+        list->Select(list->IndexOf(c));
+        QVERIFY(c->IsSelected());
+        QVERIFY(list->RemoveSubitems(a));
+        QCOMPARE(FullNames(list), (Names { "A", "B", "b1" }));
+        QCOMPARE(ShownNames(list), (Names { "A", "B", "b1" }));
+        QCOMPARE(list->FullListNumberOfSubitems(a), 0);
+        QVERIFY(!list->FullListHasItem(a3) && !list->FullListHasItem(c));
+        QVERIFY(!c->IsSelected());
+        QCOMPARE(list->CurrentSelection(), int32(-1));
+        QCOMPARE(list->FullListIndexOf(b1), 2);
+        QVERIFY(list->RemoveSubitems(a));
+        QVERIFY(!list->RemoveSubitems(c));
+        // Taken out so, a row can go in again.
+        QVERIFY(list->AddUnder(c, b));
+        QCOMPARE(FullNames(list), (Names { "A", "B", "b1", "c" }));
         list->MakeEmpty();
         QCOMPARE(list->FullListCountItems(), 0);
         QCOMPARE(list->CountItems(), 0);
