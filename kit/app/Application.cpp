@@ -220,7 +220,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
     }
 }
 
-
 bool BApplication::QuitRequested()
 {
     // Alerts are not asked: they close as the application quits, and from here on new ones

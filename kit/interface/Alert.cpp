@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <mutex>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace {
 

@@ -122,8 +122,9 @@ void QuillmereDragTest::initTestCase()
     fApp->BLooper::Run();
     fWindow = fApp->MainWindow();
     QVERIFY(fWindow != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        fWindow->Private() != nullptr && (fWindow->Private()->widget != nullptr && fWindow->Private()->widget->isVisible()), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fWindow->Private() != nullptr
+            && (fWindow->Private()->widget != nullptr && fWindow->Private()->widget->isVisible()),
+        kWaitMs);
 
     // The tracker opened as the user opens it, with its servers shown.
     fWindow->Lock();

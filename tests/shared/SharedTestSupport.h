@@ -44,7 +44,11 @@ inline QImage Snapshot(BWindow* window)
 // Waits until the window is on screen; false after five seconds.
 inline bool WaitShown(BWindow* window)
 {
-    return QTest::qWaitFor([window] { return (window->Private()->widget != nullptr && window->Private()->widget->isVisible()); }, 5000);
+    return QTest::qWaitFor(
+        [window] {
+            return (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+        },
+        5000);
 }
 
 inline QColor ToQColor(rgb_color color)

@@ -192,7 +192,9 @@ private Q_SLOTS:
         fWindow->Show();
         QVERIFY(QTest::qWaitFor(
             [this] {
-                return fWindow->Private() != nullptr && (fWindow->Private()->widget != nullptr && fWindow->Private()->widget->isVisible());
+                return fWindow->Private() != nullptr
+                    && (fWindow->Private()->widget != nullptr
+                        && fWindow->Private()->widget->isVisible());
             },
             kTimeout));
         QTest::qWait(300);

@@ -117,7 +117,11 @@ void AlertTest::layout()
     // The stripe down the left edge, darker than the panel, only with an icon.
     alert->Show();
     alert->Unlock();
-    QVERIFY(QTest::qWaitFor([alert] { return (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible()); }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [alert] {
+            return (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
+        },
+        5000));
     alert->Lock();
     alert->UpdateIfNeeded();
     alert->Unlock();

@@ -7,8 +7,8 @@
 #include <Application.h>
 #include <KitWait.h>
 #include <Menu.h>
-#include <Message.h>
 #include <MenuItem.h>
+#include <Message.h>
 #include <Messenger.h>
 #include <PopUpMenu.h>
 #include <TextView.h>
@@ -301,8 +301,7 @@ private:
             case 3: {
                 BMessage ping(kMsgPing);
                 BMessage reply;
-                if (fTargetMessenger.SendMessage(&ping, &reply) == B_OK
-                    && reply.what == kMsgPong)
+                if (fTargetMessenger.SendMessage(&ping, &reply) == B_OK && reply.what == kMsgPong)
                     replies++;
                 fTargetMessenger.SendMessage(kMsgItem);
                 break;

@@ -35,7 +35,11 @@ QColor ScreenPixel(int x, int y)
 
 bool Shown(BWindow* window)
 {
-    return QTest::qWaitFor([window] { return (window->Private()->widget != nullptr && window->Private()->widget->isVisible()); }, kTimeout);
+    return QTest::qWaitFor(
+        [window] {
+            return (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+        },
+        kTimeout);
 }
 
 } // namespace

@@ -480,7 +480,9 @@ private Q_SLOTS:
         hidden->Private()->SetNativeWidget(new QWidget);
         QVERIFY(!shown->Private()->native->isVisible());
         window->Show();
-        QTRY_VERIFY_WITH_TIMEOUT((window->Private()->widget != nullptr && window->Private()->widget->isVisible()), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window->Private()->widget != nullptr && window->Private()->widget->isVisible()),
+            kTimeout);
         QVERIFY(shown->Private()->native->isVisible());
         QVERIFY(!hidden->Private()->native->isVisible());
         hidden->Show();

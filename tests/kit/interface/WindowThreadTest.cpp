@@ -124,7 +124,8 @@ void WindowThreadTest::alertBuiltAndAnsweredOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BAlert* alert = shown.load();
-            return alert != nullptr && (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
+            return alert != nullptr
+                && (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
         },
         kTimeout);
     bool hasTitle = false;
@@ -184,11 +185,14 @@ void WindowThreadTest::alertsOfSeveralWorkersComeOneAfterAnother()
                 // Answered: it hides before the next one shows.
                 // (Reached through its messenger: once answered it may go at any turn.)
                 BMessenger answeredAlert(shown[0]);
-                hidden = hidden && QTest::qWaitFor([answeredAlert] {
-                    BLooper* looper = nullptr;
-                    answeredAlert.Target(&looper);
-                    return looper == nullptr || static_cast<BWindow*>(looper)->IsHidden();
-                }, kTimeout);
+                hidden = hidden
+                    && QTest::qWaitFor(
+                        [answeredAlert] {
+                            BLooper* looper = nullptr;
+                            answeredAlert.Target(&looper);
+                            return looper == nullptr || static_cast<BWindow*>(looper)->IsHidden();
+                        },
+                        kTimeout);
             }
             return answered.load() + wrong.load() == kAlerts;
         },
@@ -229,7 +233,8 @@ void WindowThreadTest::windowBuiltShownAndQuitOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+            return window != nullptr
+                && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
         },
         kTimeout);
     // The text view's native widget sits on the GUI thread, where its view is.
@@ -281,7 +286,8 @@ void WindowThreadTest::windowQuitByAWorkerWhilePainting()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+            return window != nullptr
+                && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
         },
         kTimeout);
     QPointer<QWidget> widget;
