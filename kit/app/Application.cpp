@@ -227,10 +227,13 @@ bool BApplication::QuitRequested()
     // waits for a user answering that worker's alert.
     kit_private::SetApplicationQuitting(true);
     DismissAlerts();
-    // Each window is asked in turn; the first that refuses stops the quit.
+    // Each running window is asked in turn; the first that refuses stops the quit. A window
+    // that has not run yet belongs to the thread still building it, which the quit must not
+    // pull it from; it goes with the application.
     std::vector<BWindow*> windows = kit_private::AllWindows();
     for (BWindow* window : windows) {
-        if (!kit_private::WindowExists(window) || window->Private()->dismissForQuit)
+        if (!kit_private::WindowExists(window) || window->Private()->dismissForQuit
+            || window->Thread() < 0)
             continue;
         window->Lock();
         if (!window->QuitRequested()) {

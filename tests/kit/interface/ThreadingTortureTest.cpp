@@ -351,8 +351,11 @@ private:
         box->AddChild(new BTextView(BRect(5, 5, 100, 40), "text", BRect(0, 0, 95, 35),
             B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW));
         window->AddChild(box);
+        // Once shown, the window is the application's to quit at any moment: reached
+        // through its messenger only.
+        BMessenger messenger(window);
         window->Show();
-        if (window->Lock()) {
+        if (messenger.LockTarget()) {
             box->MoveBy(3, 3);
             box->ResizeBy(-5, -5);
             window->SetTitle("worker, moved");
