@@ -1576,11 +1576,14 @@ status_t BWindow::RemoveFromSubset(BWindow* window)
 
 BRect BWindow::Frame() const
 {
+    // The GUI thread keeps the record up to date with the widget, under the kit lock.
+    KitLockScope locked(OffGuiThread());
     return KitRect(fPrivate->frame);
 }
 
 BRect BWindow::Bounds() const
 {
+    KitLockScope locked(OffGuiThread());
     QSize size = fPrivate->frame.size();
     return BRect(0, 0, size.width() - 1, size.height() - 1);
 }
