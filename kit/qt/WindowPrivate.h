@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,7 +113,8 @@ struct WindowPrivate {
     // Set for the window a bitmap keeps for its views: never shown, its backing store is
     // loaded from the bitmap's pixels before each drawing and written back after it.
     BBitmap* offscreen = nullptr;
-    int32 hideLevel = 1;
+    // Read without the kit lock (IsHidden), so kept atomic.
+    std::atomic<int32> hideLevel { 1 };
     int32 updatesDisabled = 0;
     // The view that asked for all pointer events until the buttons are released, and the
     // buttons held when it asked (none when it asked outside a press).
