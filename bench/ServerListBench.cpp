@@ -4,6 +4,8 @@
 // the same run: a bare loop that keeps the same servers as plain records (their five texts)
 // in a std::vector and sorts them by name with strcasecmp, and the CPU of the same process
 // over 10 s with the watcher stopped. The rounds take turns; the ratios are what count.
+#include "BenchSupport.h"
+
 #include <HListView.h>
 #include <HTrackerItem.h>
 
@@ -22,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using bench::HeapInUse;
+using bench::ProcessCpu;
 
 constexpr int kServers = 65535;
 constexpr int kRounds = 3;
@@ -49,18 +54,6 @@ std::vector<Record> Records()
             "A server with files, chat and news number " + std::to_string(index) });
     }
     return records;
-}
-
-size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
-bigtime_t ProcessCpu()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 struct Figures {

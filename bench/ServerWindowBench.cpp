@@ -9,6 +9,8 @@
 // Each measurement runs in a process of its own (a fresh heap, its own settings folders),
 // and the rounds take turns, so machine load falls on all alike. Printed: the median of
 // each figure, the baseline's beside it, and the median of the per-round ratios.
+#include "BenchSupport.h"
+
 #include <FakeTracker.h>
 #include <PeerSockets.h>
 
@@ -50,6 +52,11 @@ extern char** environ;
 
 namespace {
 
+using bench::Compact;
+using bench::HeapInUse;
+using bench::ProcessCpu;
+using bench::ReadReply;
+
 constexpr size_t kServers = 65535;
 constexpr int kRounds = 5; // or as many as the first argument says
 // Every server whose description's number starts with 1: 1 + 10 + 100 + 1000 + 10000.
@@ -64,18 +71,6 @@ double Ms(bigtime_t time)
     return double(time) / 1000.0;
 }
 
-size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
-bigtime_t ProcessCpu()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
 // Writes the figures to the parent's pipe as "name=value" words on one line.
 void Report(int fd, const Figures& figures)
 {
@@ -87,81 +82,18 @@ void Report(int fd, const Figures& figures)
         std::perror("report");
 }
 
-// A plain socket read a buffer at a time.
-class SocketSource final : public HByteSource {
-public:
-    explicit SocketSource(int socket)
-        : fSocket(socket)
-    {
-    }
-
-    bool ReadExactly(void* buffer, size_t size) override
-    {
-        auto* target = static_cast<char*>(buffer);
-        while (size > 0) {
-            if (fStart == fEnd) {
-                const ssize_t received = recv(fSocket, fBuffer, sizeof(fBuffer), 0);
-                if (received <= 0)
-                    return false;
-                fStart = 0;
-                fEnd = size_t(received);
-            }
-            const size_t count = std::min(size, fEnd - fStart);
-            std::memcpy(target, fBuffer + fStart, count);
-            fStart += count;
-            target += count;
-            size -= count;
-        }
-        return true;
-    }
-
-private:
-    int fSocket;
-    char fBuffer[16384];
-    size_t fStart = 0;
-    size_t fEnd = 0;
-};
-
-// What a server is once read: as little as the list needs.
-struct Compact {
-    uint32 address;
-    uint16 port;
-    uint16 users;
-    std::string name;
-    std::string description;
-};
-
-// Connects, asks and reads every entry, calling take for each; false when the reply failed.
-template <typename Take> bool ReadReply(uint16_t port, Take take)
-{
-    const int connection = peers::ConnectLoopback(port);
-    if (connection < 0)
-        return false;
-    peers::WriteAll(connection, HTrackerReply::kRequest, HTrackerReply::kRequestSize);
-    SocketSource source(connection);
-    HTrackerReply reply(source);
-    bool done = false;
-    if (reply.ReadHeader()) {
-        HServerEntry entry;
-        HTrackerReply::Step step;
-        while ((step = reply.Next(&entry)) == HTrackerReply::kEntry)
-            take(entry);
-        done = step == HTrackerReply::kEnd;
-    }
-    close(connection);
-    return done;
-}
-
 // The bare loop: read and parse into compact records.
 int BareChild(uint16_t port, int fd)
 {
     const size_t heap = HeapInUse();
     const bigtime_t start = system_time();
     std::vector<Compact> records;
-    const bool done = ReadReply(port, [&](const HServerEntry& entry) {
-        records.push_back(
-            { entry.address, entry.port, entry.users, entry.name, entry.description });
-    });
+    const bool done = ReadReply(
+        port, [](size_t) {},
+        [&](const HServerEntry& entry) {
+            records.push_back(
+                { entry.address, entry.port, entry.users, entry.name, entry.description });
+        });
     const bigtime_t end = system_time();
     if (!done || records.size() != kServers)
         return 1;
@@ -308,15 +240,17 @@ int QtChild(int argc, char** argv, uint16_t port, int fd)
                 Qt::QueuedConnection);
             batch = {};
         };
-        const bool done = ReadReply(port, [&](const HServerEntry& entry) {
-            in_addr address { entry.address };
-            batch.push_back(
-                { QString::fromUtf8(entry.name), QString::fromLatin1(inet_ntoa(address)),
-                    entry.port, entry.users, QString::fromUtf8(entry.description) });
-            // The tracker's batches hold about 180 servers.
-            if (batch.size() == 180)
-                handOver();
-        });
+        const bool done = ReadReply(
+            port, [](size_t) {},
+            [&](const HServerEntry& entry) {
+                in_addr address { entry.address };
+                batch.push_back(
+                    { QString::fromUtf8(entry.name), QString::fromLatin1(inet_ntoa(address)),
+                        entry.port, entry.users, QString::fromUtf8(entry.description) });
+                // The tracker's batches hold about 180 servers.
+                if (batch.size() == 180)
+                    handOver();
+            });
         if (!batch.empty())
             handOver();
         failed = !done;

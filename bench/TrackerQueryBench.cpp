@@ -3,6 +3,8 @@
 // reads and parses the same reply on one thread into compact records (the texts as long as
 // they are, not in fixed buffers). Both talk to the same fake tracker on loopback in the
 // same run; the rounds take turns, and the median of the per-round ratios is what counts.
+#include "BenchSupport.h"
+
 #include <FakeTracker.h>
 #include <PeerSockets.h>
 
@@ -41,54 +43,10 @@ long ResidentKiB()
     return 0;
 }
 
-// A plain socket read a buffer at a time.
-class SocketSource final : public HByteSource {
-public:
-    explicit SocketSource(int socket)
-        : fSocket(socket)
-    {
-    }
-
-    bool ReadExactly(void* buffer, size_t size) override
-    {
-        auto* target = static_cast<char*>(buffer);
-        while (size > 0) {
-            if (fStart == fEnd) {
-                const ssize_t received = recv(fSocket, fBuffer, sizeof(fBuffer), 0);
-                if (received <= 0)
-                    return false;
-                fStart = 0;
-                fEnd = size_t(received);
-            }
-            const size_t count = std::min(size, fEnd - fStart);
-            std::copy_n(fBuffer + fStart, count, target);
-            fStart += count;
-            target += count;
-            size -= count;
-        }
-        return true;
-    }
-
-private:
-    int fSocket;
-    char fBuffer[16384];
-    size_t fStart = 0;
-    size_t fEnd = 0;
-};
-
 struct Parsed {
     bigtime_t time = 0;
     size_t servers = 0;
     long memoryKiB = 0;
-};
-
-// What a server is once read: as little as a list of them needs.
-struct Compact {
-    uint32 address;
-    uint16 port;
-    uint16 users;
-    std::string name;
-    std::string description;
 };
 
 // The baseline: one thread connects, asks, and parses every entry into compact records.
@@ -96,23 +54,17 @@ Parsed BareLoop(uint16_t port)
 {
     const long before = ResidentKiB();
     const bigtime_t start = system_time();
-    std::vector<Compact> entries;
-    const int connection = peers::ConnectLoopback(port);
-    peers::WriteAll(connection, HTrackerReply::kRequest, HTrackerReply::kRequestSize);
-    SocketSource source(connection);
-    HTrackerReply reply(source);
-    if (reply.ReadHeader()) {
-        entries.reserve(reply.Count());
-        HServerEntry entry;
-        while (reply.Next(&entry) == HTrackerReply::kEntry)
+    std::vector<bench::Compact> entries;
+    bench::ReadReply(
+        port, [&](size_t count) { entries.reserve(count); },
+        [&](const HServerEntry& entry) {
             entries.push_back(
                 { entry.address, entry.port, entry.users, entry.name, entry.description });
-    }
+        });
     Parsed result;
     result.time = system_time() - start;
     result.servers = entries.size();
     result.memoryKiB = ResidentKiB() - before;
-    close(connection);
     return result;
 }
 

@@ -392,18 +392,14 @@ void BAlert::DismissForQuit()
 {
     // An alert not yet in Go is left to its thread, which may still be building it; its Go
     // returns at once.
-    int32 escape = EscapeIndex();
-    if (fWait != nullptr) {
+    if (fWait == nullptr && !fGoneAsync)
+        return;
+    // Go's answer, or the invoker's message, as for the escape button; with none, closed.
+    const int32 escape = EscapeIndex();
+    if (fWait != nullptr || escape >= 0)
         ButtonPressed(escape);
-        return;
-    }
-    if (!fGoneAsync)
-        return;
-    if (escape >= 0 && fInvoker != nullptr) {
-        ButtonPressed(escape);
-        return;
-    }
-    Quit();
+    else
+        Quit();
 }
 
 int32 BAlert::Go()
@@ -446,10 +442,7 @@ status_t BAlert::Go(BInvoker* invoker)
         fInvoker = invoker;
         fGoneAsync = true;
         if (kit_private::ApplicationQuitting()) {
-            if (EscapeIndex() >= 0)
-                ButtonPressed(EscapeIndex());
-            else
-                Quit();
+            DismissForQuit();
             return B_OK;
         }
     }

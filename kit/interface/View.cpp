@@ -383,7 +383,10 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     if (bitmap != nullptr)
         kit_bitmap_write(bitmap, target, before, box);
     else if (!inPaint && OffGuiThread())
-        windowPrivate->Invalidate(QRect());
+        PostGuiWork([window, box] {
+            if (WindowExists(window) && window->Private()->widget != nullptr)
+                window->Private()->widget->update(box);
+        });
     else if (!inPaint && windowPrivate->widget != nullptr)
         windowPrivate->widget->update(box);
 }

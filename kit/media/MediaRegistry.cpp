@@ -3,6 +3,7 @@
 
 #include <AtomicReplace.h>
 #include <Errors.h>
+#include <FileDescriptor.h>
 #include <FindDirectory.h>
 #include <MediaFiles.h>
 #include <Path.h>
@@ -33,39 +34,6 @@ namespace {
     const off_t kMaxFileSize = 16 * 1024 * 1024;
     // A temporary file untouched for this long belongs to a writer that died.
     const int kStaleSeconds = 60;
-
-    // Closes a descriptor when it goes out of scope.
-    class FileDescriptor final {
-    public:
-        explicit FileDescriptor(int fd)
-            : fFd(fd)
-        {
-        }
-        ~FileDescriptor()
-        {
-            if (fFd >= 0)
-                close(fFd);
-        }
-        FileDescriptor(const FileDescriptor&) = delete;
-        FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-        int Get() const { return fFd; }
-        void Reset(int fd)
-        {
-            if (fFd >= 0)
-                close(fFd);
-            fFd = fd;
-        }
-        int Release()
-        {
-            int fd = fFd;
-            fFd = -1;
-            return fd;
-        }
-
-    private:
-        int fFd;
-    };
 
     void Escape(const std::string& field, std::string* out)
     {

@@ -109,15 +109,21 @@ namespace {
     void Drain();
     void RunGuiWork(GuiWork& item);
 
-    void PostWake()
+    // Posts a drain to the GUI thread unless one is on its way; with ready.lock held.
+    void PostDrainLocked(ReadyList& ready)
     {
-        ReadyList& ready = TheReadyList();
-        std::lock_guard locker(ready.lock);
         QObject* dispatcher = sDispatcher.load();
         if (ready.wakePosted || dispatcher == nullptr)
             return;
         ready.wakePosted = true;
         QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+    }
+
+    void PostWake()
+    {
+        ReadyList& ready = TheReadyList();
+        std::lock_guard locker(ready.lock);
+        PostDrainLocked(ready);
     }
 
     // Posts a drain when work waits and none is on its way: a drain whose message entered a
@@ -126,12 +132,8 @@ namespace {
     {
         ReadyList& ready = TheReadyList();
         std::lock_guard locker(ready.lock);
-        QObject* dispatcher = sDispatcher.load();
-        if (ready.wakePosted || dispatcher == nullptr
-            || (ready.queues.empty() && ready.guiWork.empty()))
-            return;
-        ready.wakePosted = true;
-        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+        if (!ready.queues.empty() || !ready.guiWork.empty())
+            PostDrainLocked(ready);
     }
 
     void AddReady(const std::shared_ptr<LooperQueue>& queue)
@@ -140,11 +142,7 @@ namespace {
         ReadyList& ready = TheReadyList();
         std::lock_guard locker(ready.lock);
         ready.queues.push_back(queue);
-        QObject* dispatcher = sDispatcher.load();
-        if (ready.wakePosted || dispatcher == nullptr)
-            return;
-        ready.wakePosted = true;
-        QMetaObject::invokeMethod(dispatcher, &Drain, Qt::QueuedConnection);
+        PostDrainLocked(ready);
     }
 
     // Sleeps a worker until kit_wake_waiters or the poll interval; seen is the wake count

@@ -1,5 +1,6 @@
 // Whole-file replacement through a locked temporary file in the target's folder.
 #include "AtomicReplace.h"
+#include "FileDescriptor.h"
 
 #include <Errors.h>
 
@@ -22,33 +23,6 @@ namespace {
     constexpr int kMostLinks = 40;
     constexpr char kTemporaryInfix[] = ".tmp-";
     constexpr size_t kRandomLength = 6;
-
-    // Closes a descriptor when it goes out of scope.
-    class Descriptor final {
-    public:
-        explicit Descriptor(int fd)
-            : fFd(fd)
-        {
-        }
-        ~Descriptor()
-        {
-            if (fFd >= 0)
-                close(fFd);
-        }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-
-        int Get() const { return fFd; }
-        int Release()
-        {
-            int fd = fFd;
-            fFd = -1;
-            return fd;
-        }
-
-    private:
-        int fFd;
-    };
 
     status_t StatusFromErrno()
     {
@@ -146,7 +120,7 @@ status_t atomic_replace(const std::string& path, const void* data, size_t size, 
 
     std::string temporary
         = folder + "/" + temporary_name_prefix(LeafOf(target)) + std::string(kRandomLength, 'X');
-    Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return StatusFromErrno();
     // Held until the file is renamed or removed, so a cleaner can tell a live writer's file
@@ -168,7 +142,7 @@ status_t atomic_replace(const std::string& path, const void* data, size_t size, 
     if (close(fd.Release()) != 0)
         return StatusFromErrno();
 
-    Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() >= 0)
         fsync(directory.Get());
     return B_OK;
@@ -202,7 +176,7 @@ int32 remove_stale_replacements(const std::string& path, int age)
     int32 removed = 0;
     const time_t now = time(nullptr);
     for (const std::string& candidate : candidates) {
-        Descriptor fd(open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor fd(open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status;
         if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)
             || now - status.st_mtime <= age)
