@@ -81,6 +81,7 @@ HListView::HListView(BRect frame, CLVContainerView** container, const char* name
         AddColumn(new CLVColumn(column.label, column.width, column.flags, 20));
     SetSortFunction(CompareRows);
     SetEmptyCellFunction(IsEmptyCell);
+    SetSortKeyFunction(HTrackerItem::SortKeyOfRow);
     SetSortKey(HTrackerItem::kNameColumn);
     fFilter = "";
     StartWatching(true);

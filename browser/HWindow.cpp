@@ -383,7 +383,9 @@ HTrackerItem* HWindow::SelectedRow() const
 void HWindow::AddServerRow(BMessage* record)
 {
     // Through standard output's buffer: it is flushed when a query ends and at each pulse.
-    std::printf("Name: %s\n", EscapeControlCharacters(record->FindString("name")).c_str());
+    std::string line = "Name: " + EscapeControlCharacters(record->FindString("name"));
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     if (HListView* list = List())
         list->AddRecord(*record);
 }

@@ -177,6 +177,19 @@ int HTrackerItem::CompareRows(const HTrackerItem& a, const HTrackerItem& b, int3
     return Sign(strcasecmp(first, second));
 }
 
+bool HTrackerItem::SortKeyOfRow(const CLVListItem* row, int32 key, CLVSortKey* sortKey)
+{
+    const auto& item = *static_cast<const HTrackerItem*>(row);
+    const char* text = item.GetColumnContentText(key);
+    if (text == nullptr)
+        return false;
+    if (key == kUsersColumn)
+        *sortKey = { item.fUsers, nullptr };
+    else
+        *sortKey = { 0, text };
+    return true;
+}
+
 bool HTrackerItem::IsEmptyCell(const CLVListItem* row, int32 key)
 {
     return IsRow(row)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CLVEasyItem.h>
+#include <ColumnListView.h>
 #include <SupportDefs.h>
 
 class HTrackerConnection;
@@ -50,6 +51,10 @@ public:
     // Whether the row's cell in column key is empty; for the list, which keeps empty cells
     // first whichever way a column is sorted. Null or no HTrackerItem: false.
     static bool IsEmptyCell(const CLVListItem* row, int32 key);
+    // The row's order under key, as CompareRows and IsEmptyCell judge it, for a list that
+    // reads it once per sort (ColumnListView::SetSortKeyFunction). The row must be an
+    // HTrackerItem.
+    static bool SortKeyOfRow(const CLVListItem* row, int32 key, CLVSortKey* sortKey);
 
     // Whether the name or the description holds keyword, comparing ASCII letters without
     // regard to case; an empty keyword is held by every row. The one rule of the filter

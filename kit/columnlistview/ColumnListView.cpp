@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 using namespace kit_private;
 
@@ -278,7 +279,7 @@ int32 ColumnListView::GetSorting(int32* keys, CLVSortMode* modes) const
 
 void ColumnListView::SortItems()
 {
-    if (fCompare == nullptr || fSortKeys.empty() || fTotal == 0)
+    if ((fCompare == nullptr && fSortKeyOf == nullptr) || fSortKeys.empty() || fTotal == 0)
         return;
     // Every parent's sub-rows on their own: the top level first, then each row with
     // sub-rows, in any order, since a group's order does not depend on another's.
@@ -789,30 +790,36 @@ void ColumnListView::SortGroup(CLVListItem* super)
             keys.emplace_back(key, mode == Descending);
     }
     // Which keys' cells each row has empty, asked once per row rather than at every
-    // comparison: a long list is sorted with a million of them.
+    // comparison: a long list is sorted with a million of them. With a key function, the
+    // first key's order is read once per row too.
     constexpr size_t kMaskedKeys = 32;
     struct Entry {
         CLVListItem* row;
         uint32 empty;
+        CLVSortKey first;
     };
+    CLVSortKeyFuncPtr sortKeyOf = keys.empty() ? nullptr : fSortKeyOf;
     std::vector<Entry> entries;
     entries.reserve(rows.size());
     for (CLVListItem* row : rows) {
-        uint32 empty = 0;
-        for (size_t index = 0; fIsEmpty != nullptr && index < std::min(keys.size(), kMaskedKeys);
-             index++) {
-            if (fIsEmpty(row, keys[index].first))
-                empty |= uint32(1) << index;
+        Entry entry { row, 0, {} };
+        for (size_t index = 0; index < std::min(keys.size(), kMaskedKeys); index++) {
+            const bool empty = index == 0 && sortKeyOf != nullptr
+                ? !sortKeyOf(row, keys[0].first, &entry.first)
+                : fIsEmpty != nullptr && fIsEmpty(row, keys[index].first);
+            if (empty)
+                entry.empty |= uint32(1) << index;
         }
-        entries.push_back({ row, empty });
+        entries.push_back(entry);
     }
     CLVCompareFuncPtr compare = fCompare;
     CLVEmptyFuncPtr isEmpty = fIsEmpty;
-    std::stable_sort(
-        entries.begin(), entries.end(), [&keys, compare, isEmpty](const Entry& a, const Entry& b) {
+    std::stable_sort(entries.begin(), entries.end(),
+        [&keys, compare, isEmpty, sortKeyOf](const Entry& a, const Entry& b) {
             for (size_t index = 0; index < keys.size(); index++) {
                 const auto& [key, descending] = keys[index];
-                if (isEmpty != nullptr) {
+                const bool prepared = index == 0 && sortKeyOf != nullptr;
+                if (prepared || isEmpty != nullptr) {
                     const bool emptyA
                         = index < kMaskedKeys ? (a.empty >> index & 1) != 0 : isEmpty(a.row, key);
                     const bool emptyB
@@ -822,7 +829,15 @@ void ColumnListView::SortGroup(CLVListItem* super)
                     if (emptyA)
                         continue;
                 }
-                int result = compare(a.row, b.row, key);
+                int result = 0;
+                if (prepared) {
+                    if (a.first.number != b.first.number)
+                        result = a.first.number < b.first.number ? -1 : 1;
+                    else if (a.first.text != nullptr && b.first.text != nullptr)
+                        result = strcasecmp(a.first.text, b.first.text);
+                } else if (compare != nullptr) {
+                    result = compare(a.row, b.row, key);
+                }
                 if (result != 0)
                     return descending ? result > 0 : result < 0;
             }

@@ -19,6 +19,15 @@ class CLVContainerView;
 using CLVCompareFuncPtr = int (*)(const CLVListItem* a, const CLVListItem* b, int32 sortKey);
 using CLVEmptyFuncPtr = bool (*)(const CLVListItem* item, int32 column);
 
+// What a row is ordered by under one key, read once per sort: the number first, then the
+// text, compared without regard to case. A null text is equal to every other.
+struct CLVSortKey {
+    int64 number = 0;
+    const char* text = nullptr;
+};
+// Fills key for the row's cell in column; false when the cell is empty.
+using CLVSortKeyFuncPtr = bool (*)(const CLVListItem* item, int32 column, CLVSortKey* key);
+
 class ColumnListView : public BListView {
 public:
     // frame is the rows' area in the parent's coordinates; the container grows it by the
@@ -60,6 +69,11 @@ public:
     // Optional: tells which rows have nothing in a column. Such rows go before the others
     // whichever way the column is sorted, and are equal among themselves under that key.
     void SetEmptyCellFunction(CLVEmptyFuncPtr isEmpty) { fIsEmpty = isEmpty; }
+    // Optional, for long lists: the order under the first key comes from each row's key,
+    // read once per sort instead of at every comparison (and its emptiness with it); the
+    // sort function then decides only the further keys. It must order rows as the sort
+    // function does.
+    void SetSortKeyFunction(CLVSortKeyFuncPtr sortKey) { fSortKeyOf = sortKey; }
     // Makes column the only sort key (a negative column leaves none).
     void SetSortKey(int32 column);
     // Adds a further key, used when the keys before it find two rows equal.
@@ -152,6 +166,7 @@ private:
 
     CLVCompareFuncPtr fCompare = nullptr;
     CLVEmptyFuncPtr fIsEmpty = nullptr;
+    CLVSortKeyFuncPtr fSortKeyOf = nullptr;
     std::vector<int32> fSortKeys;
 
     // The outline: top-level rows, linked; each row links its sub-rows.

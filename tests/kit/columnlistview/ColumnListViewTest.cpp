@@ -13,6 +13,7 @@
 
 #include <QtTest>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,48 @@ private Q_SLOTS:
         QCOMPARE(FullNames(list),
             (Names { "a", "ax", "aY", "az", "b", "bx", "bY", "bz", "C", "Cx", "CY", "Cz" }));
         QCOMPARE(ShownNames(list), (Names { "a", "b", "C" }));
+        fixture.window->Unlock();
+        Close(fixture);
+    }
+
+    // A key function orders the first key from keys read once per row (numbers before
+    // texts, empty cells first either way); the sort function orders the keys after it.
+    void aKeyFunctionOrdersTheFirstKeyAndTheSortFunctionTheRest()
+    {
+        Fixture fixture = MakeList();
+        TestList* list = fixture.list;
+        fixture.window->Lock();
+        list->SetSortKeyFunction([](const CLVListItem* item, int32 column, CLVSortKey* key) {
+            const char* text = static_cast<const CLVEasyItem*>(item)->GetColumnContentText(column);
+            if (text == nullptr)
+                return false;
+            *key = column == kPort ? CLVSortKey { std::strtol(text, nullptr, 10), nullptr }
+                                   : CLVSortKey { 0, text };
+            return true;
+        });
+        const std::pair<const char*, const char*> rows[]
+            = { { "b", "3" }, { "a", "7" }, { "B", "10" }, { "", "5" }, { "a", "4" } };
+        for (const auto& [name, port] : rows)
+            list->AddItem(fixture.Add(new Row(name, false, port)));
+        auto portsInOrder = [&] {
+            Names ports;
+            for (int32 index = 0; index < list->FullListCountItems(); index++)
+                ports.push_back(static_cast<CLVEasyItem*>(list->FullListItemAt(index))
+                                    ->GetColumnContentText(kPort));
+            return ports;
+        };
+        list->SetSortKey(kName);
+        list->AddSortKey(kPort);
+        list->SortItems();
+        // Ports break the ties of names as the sort function reads them: as text.
+        QCOMPARE(portsInOrder(), (Names { "5", "4", "7", "10", "3" }));
+        list->SetSortMode(kName, Descending);
+        list->SortItems();
+        QCOMPARE(portsInOrder(), (Names { "5", "10", "3", "4", "7" }));
+        // The port as the first key: by number.
+        list->SetSortKey(kPort);
+        list->SortItems();
+        QCOMPARE(portsInOrder(), (Names { "3", "4", "5", "7", "10" }));
         fixture.window->Unlock();
         Close(fixture);
     }
