@@ -2,36 +2,21 @@
 
 #include <MessageFiles.h>
 
+#include <AtomicReplace.h>
 #include <Directory.h>
 #include <Entry.h>
-#include <File.h>
 #include <Message.h>
 #include <NodeInfo.h>
 #include <OS.h>
+#include <Path.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kTemporaryNameTries = 16;
-constexpr char kTemporaryPrefix[] = ".saving-";
-
-// Writes all of data at the file's start; false when any byte could not be written.
-bool WriteAll(BFile& file, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t written = file.WriteAt(static_cast<off_t>(done), data + done, size - done);
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
+// What writers before the kit's atomic replacement named their temporary files.
+constexpr char kOldTemporaryPrefix[] = ".saving-";
 
 } // namespace
 
@@ -43,7 +28,9 @@ bool IsPlainFileName(const char* name)
 
 bool IsUnfinishedWrite(const char* name)
 {
-    return name != nullptr && strncmp(name, kTemporaryPrefix, strlen(kTemporaryPrefix)) == 0;
+    return name != nullptr
+        && (strncmp(name, kOldTemporaryPrefix, strlen(kOldTemporaryPrefix)) == 0
+            || BPrivate::is_temporary_name(name));
 }
 
 status_t WriteMessageFile(const BDirectory& folder, const char* name, const BMessage& message,
@@ -60,38 +47,22 @@ status_t WriteMessageFile(const BDirectory& folder, const char* name, const BMes
     if (status != B_OK)
         return status;
 
-    // A fresh name that nothing else uses: the file is created exclusively, so a link or
-    // a file planted under the temporary name is never written through.
-    static std::atomic<uint32> sCounter { 0 };
-    char temporaryName[64];
-    BFile file;
-    for (int attempt = 0;; attempt++) {
-        if (attempt == kTemporaryNameTries)
-            return B_FILE_EXISTS;
-        snprintf(temporaryName, sizeof(temporaryName), "%s%ld-%u-%llx", kTemporaryPrefix,
-            static_cast<long>(getpid()), sCounter.fetch_add(1),
-            static_cast<unsigned long long>(system_time()));
-        status
-            = file.SetTo(&folder, temporaryName, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-        if (status == B_OK)
-            break;
-        if (status != B_FILE_EXISTS)
-            return status;
+    BEntry folderEntry;
+    BPath folderPath;
+    if (folder.GetEntry(&folderEntry) != B_OK || folderEntry.GetPath(&folderPath) != B_OK)
+        return B_ERROR;
+    BPrivate::replace_options options;
+    options.mode = 0644;
+    options.replace = replace;
+    // An entry of that name gives way, a link too: nothing is written through a link.
+    options.followLinks = false;
+    if (type != nullptr) {
+        options.prepare = [type](const std::string& temporary, int) {
+            BNode node(temporary.c_str());
+            BNodeInfo info(&node);
+            return info.SetType(type);
+        };
     }
-
-    BEntry temporary(&folder, temporaryName);
-    bool written = WriteAll(file, data.data(), data.size());
-    if (written && type != nullptr) {
-        BNodeInfo info(&file);
-        written = info.SetType(type) == B_OK;
-    }
-    written = written && file.Sync() == B_OK;
-    file.Unset();
-    if (written)
-        status = temporary.Rename(name, replace);
-    else
-        status = B_IO_ERROR;
-    if (status != B_OK)
-        temporary.Remove();
-    return status;
+    return BPrivate::atomic_replace(
+        std::string(folderPath.Path()) + "/" + name, data.data(), data.size(), options);
 }

@@ -10,7 +10,9 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <AtomicReplace.h>
 #include <Entry.h>
+#include <FileDescriptor.h>
 #include <KitWait.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -125,29 +127,7 @@ namespace {
     // The resource in which a program declares its launch flags: a little-endian uint32.
     constexpr type_code B_APP_FLAGS_TYPE = 'APPF';
 
-    // Closes a descriptor when it goes out of scope.
-    class FileDescriptor {
-    public:
-        explicit FileDescriptor(int fd = -1)
-            : fFd(fd)
-        {
-        }
-        ~FileDescriptor() { Reset(); }
-        FileDescriptor(const FileDescriptor&) = delete;
-        FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-        int Get() const { return fFd; }
-        int Release() { return std::exchange(fFd, -1); }
-        void Reset(int fd = -1)
-        {
-            if (fFd >= 0)
-                close(fFd);
-            fFd = fd;
-        }
-
-    private:
-        int fFd;
-    };
+    using BPrivate::FileDescriptor;
 
     std::string Lower(const char* text)
     {
@@ -220,27 +200,7 @@ namespace {
 
     bool WriteFileAtomically(const std::string& path, const std::string& text)
     {
-        std::string temporary = path + ".tmp" + std::to_string(getpid());
-        FileDescriptor fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.Get() < 0)
-            return false;
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t written = write(fd.Get(), text.data() + done, text.size() - done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                unlink(temporary.c_str());
-                return false;
-            }
-            done += static_cast<size_t>(written);
-        }
-        fd.Reset();
-        if (rename(temporary.c_str(), path.c_str()) != 0) {
-            unlink(temporary.c_str());
-            return false;
-        }
-        return true;
+        return BPrivate::atomic_replace(path, text.data(), text.size(), 0600) == B_OK;
     }
 
     // --- Connections -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -65,6 +66,23 @@ namespace {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     }
 
+    // The process's umask, read without changing it (umask() would, for a moment, for every
+    // thread).
+    mode_t CurrentUmask()
+    {
+        FILE* status = fopen("/proc/self/status", "re");
+        if (status == nullptr)
+            return 022;
+        char line[256];
+        unsigned int mask = 022;
+        while (fgets(line, sizeof(line), status) != nullptr) {
+            if (sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        }
+        fclose(status);
+        return static_cast<mode_t>(mask & 0777);
+    }
+
 } // namespace
 
 status_t replacement_target(const std::string& path, std::string* target)
@@ -106,17 +124,32 @@ std::string temporary_name_prefix(const std::string& target)
 
 status_t atomic_replace(const std::string& path, const void* data, size_t size, mode_t mode)
 {
+    replace_options options;
+    options.mode = mode;
+    return atomic_replace(path, data, size, options);
+}
+
+status_t atomic_replace(
+    const std::string& path, const void* data, size_t size, const replace_options& options)
+{
     if (data == nullptr && size > 0)
         return B_BAD_VALUE;
-    std::string target;
-    status_t status = replacement_target(path, &target);
-    if (status != B_OK)
-        return status;
+    std::string target = path;
+    status_t status = B_OK;
+    if (options.replace && options.followLinks)
+        status = replacement_target(path, &target);
+    if (status != B_OK || target.empty())
+        return status != B_OK ? status : B_BAD_VALUE;
     const std::string folder = FolderOf(target);
 
+    mode_t mode = options.mode & ~CurrentUmask();
     struct stat old;
-    if (stat(target.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
+    if (lstat(target.c_str(), &old) == 0) {
+        if (!options.replace)
+            return B_FILE_EXISTS;
+        if (S_ISREG(old.st_mode))
+            mode = old.st_mode & 07777;
+    }
 
     std::string temporary
         = folder + "/" + temporary_name_prefix(LeafOf(target)) + std::string(kRandomLength, 'X');
@@ -132,12 +165,20 @@ status_t atomic_replace(const std::string& path, const void* data, size_t size, 
         status = WriteWhole(fd.Get(), data, size);
     if (status == B_OK && fsync(fd.Get()) != 0)
         status = StatusFromErrno();
-    if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
-        status = StatusFromErrno();
-    if (status != B_OK) {
-        unlink(temporary.c_str());
-        return status;
+    if (status == B_OK && options.prepare)
+        status = options.prepare(temporary, fd.Get());
+    if (status == B_OK) {
+        // Without replacing, the new file gets a second name, which fails if the target
+        // appeared meanwhile; the temporary name goes below.
+        const int placed = options.replace ? rename(temporary.c_str(), target.c_str())
+                                           : link(temporary.c_str(), target.c_str());
+        if (placed != 0)
+            status = !options.replace && errno == EEXIST ? B_FILE_EXISTS : StatusFromErrno();
     }
+    if (status != B_OK || !options.replace)
+        unlink(temporary.c_str());
+    if (status != B_OK)
+        return status;
     // The lock goes with the descriptor once the file has its final name.
     if (close(fd.Release()) != 0)
         return StatusFromErrno();
@@ -146,6 +187,19 @@ status_t atomic_replace(const std::string& path, const void* data, size_t size, 
     if (directory.Get() >= 0)
         fsync(directory.Get());
     return B_OK;
+}
+
+bool is_temporary_name(const std::string& leaf)
+{
+    const size_t infix = leaf.rfind(kTemporaryInfix);
+    if (leaf.size() < 2 || leaf[0] != '.' || infix == std::string::npos || infix == 0
+        || leaf.size() != infix + sizeof(kTemporaryInfix) - 1 + kRandomLength)
+        return false;
+    for (size_t i = leaf.size() - kRandomLength; i < leaf.size(); i++) {
+        if (!IsRandomCharacter(leaf[i]))
+            return false;
+    }
+    return true;
 }
 
 int32 remove_stale_replacements(const std::string& path, int age)

@@ -5,6 +5,7 @@
 
 #include <SupportDefs.h>
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -23,6 +24,28 @@ namespace BPrivate {
 // was no file. On failure the temporary file is removed and the target is left as it was.
 [[nodiscard]] status_t atomic_replace(
     const std::string& path, const void* data, size_t size, mode_t mode = 0600);
+
+// What a writer may ask of atomic_replace beyond the bytes.
+struct replace_options {
+    // The permission bits of a file made anew, less those the process's umask takes away,
+    // as open() would give them (an existing file's are kept).
+    mode_t mode = 0600;
+    // False: an existing entry of that name (a link too) is never replaced; the call fails
+    // with B_FILE_EXISTS.
+    bool replace = true;
+    // False: a symbolic link at the path is replaced by the file, not written through.
+    bool followLinks = true;
+    // Called once the new contents are written and synced, before the file takes its name,
+    // with the temporary file's path and descriptor (to set attributes, say); an error
+    // status abandons the write.
+    std::function<status_t(const std::string& temporary, int descriptor)> prepare;
+};
+
+[[nodiscard]] status_t atomic_replace(
+    const std::string& path, const void* data, size_t size, const replace_options& options);
+
+// Whether `leaf` is a name atomic_replace gives its temporary files: listings pass them over.
+[[nodiscard]] bool is_temporary_name(const std::string& leaf);
 
 // The start of the names atomic_replace gives its temporary files for `target` (a leaf name):
 // "." + target + ".tmp-", followed by six random characters. A long leaf is shortened so

@@ -1,4 +1,5 @@
 #include "AttributeStore.h"
+#include "AtomicReplace.h"
 
 #include "StorageUtils.h"
 
@@ -92,37 +93,9 @@ namespace {
         return count == 0;
     }
 
-    status_t WriteAtomically(
-        const std::string& folder, const std::string& path, const std::string& bytes)
+    status_t WriteAtomically(const std::string& path, const std::string& bytes)
     {
-        std::string pattern = folder + "/.pending-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            return status_from_errno();
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            done += static_cast<size_t>(count);
-        }
-        bool good = done == bytes.size() && fsync(fd) == 0;
-        int error = errno;
-        close(fd);
-        if (!good || rename(pattern.c_str(), path.c_str()) != 0) {
-            error = good ? errno : error;
-            unlink(pattern.c_str());
-            return kit_status_from_errno(error != 0 ? error : EIO);
-        }
-        // The rename itself must reach the disk too, or a crash could bring back the old file.
-        int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            fsync(folderFd);
-            close(folderFd);
-        }
-        return B_OK;
+        return atomic_replace(path, bytes.data(), bytes.size(), 0600);
     }
 
     // Holds the store folder's lock for one read or read-modify-write.
@@ -254,7 +227,7 @@ status_t AttributeStore::Set(const std::string& name, const std::string& value) 
     if (ReadWhole(path, &bytes))
         records = Parse(bytes);
     records[name] = value;
-    return WriteAtomically(folder, path, Serialize(records));
+    return WriteAtomically(path, Serialize(records));
 }
 
 status_t AttributeStore::Remove(const std::string& name) const
@@ -281,7 +254,7 @@ status_t AttributeStore::Remove(const std::string& name) const
                 removed = true;
                 status_t status = records.empty()
                     ? (unlink(path.c_str()) == 0 ? B_OK : status_from_errno())
-                    : WriteAtomically(folder, path, Serialize(records));
+                    : WriteAtomically(path, Serialize(records));
                 if (status != B_OK)
                     return status;
             }

@@ -21,7 +21,7 @@ public:
 
     int Get() const { return fFd; }
     // Closes the descriptor held and holds fd instead.
-    void Reset(int fd)
+    void Reset(int fd = -1)
     {
         if (fFd >= 0)
             close(fFd);

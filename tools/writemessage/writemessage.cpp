@@ -10,11 +10,9 @@
 //   writemessage Trackers/Example string:address=tracker.example.org
 //   writemessage --keep ~/.config/Velloran-Prefs int32:encoding=0 bool:sock5=false
 
+#include <AtomicReplace.h>
+#include <Errors.h>
 #include <Message.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,20 +62,6 @@ bool AddField(BMessage* message, const std::string& field)
     return false;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,27 +92,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "writemessage: cannot flatten the message\n");
         return 1;
     }
-    std::string temporary = output + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        std::fprintf(
-            stderr, "writemessage: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
-        return 1;
-    }
-    // mkstemp makes the file private; the result gets the usual mode, as the umask says.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool written = WriteAll(fd, data.data(), data.size()) && fchmod(fd, 0666 & ~mask) == 0;
-    written = close(fd) == 0 && written;
-    // --keep: link() never replaces a file that appeared meanwhile.
-    const bool placed = written
-        && (keep ? (link(temporary.c_str(), output.c_str()) == 0 || errno == EEXIST)
-                 : rename(temporary.c_str(), output.c_str()) == 0);
-    const int error = errno;
-    unlink(temporary.c_str());
-    if (!placed) {
-        std::fprintf(stderr, "writemessage: cannot write %s: %s\n", output.c_str(),
-            std::strerror(written ? error : EIO));
+    BPrivate::replace_options options;
+    // The usual mode, as the umask says; a link at the output is replaced, not followed.
+    options.mode = 0666;
+    options.followLinks = false;
+    // --keep never replaces a file that appeared meanwhile.
+    options.replace = !keep;
+    const status_t status = BPrivate::atomic_replace(output, data.data(), data.size(), options);
+    if (status != B_OK && !(keep && status == B_FILE_EXISTS)) {
+        std::fprintf(stderr, "writemessage: cannot write %s (status %#x)\n", output.c_str(),
+            static_cast<unsigned>(status));
         return 1;
     }
     return 0;

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 using BPrivate::atomic_replace;
+using BPrivate::is_temporary_name;
+using BPrivate::replace_options;
 using BPrivate::replacement_target;
 
 namespace {
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void loopOfLinksIsRefused();
     void failureLeavesTheTargetAndNoTemporaryFile();
     void longNamesFitTheTemporaryName();
+    void optionsKeepNamesLinksAndAttributes();
 };
 
 void AtomicReplaceTest::replacesTheWholeFileAndKeepsItsPermissions()
@@ -160,6 +163,61 @@ void AtomicReplaceTest::longNamesFitTheTemporaryName()
     QCOMPARE(ReadAll(path), QByteArray("long"));
     QCOMPARE(FilesIn(folder.path()).size(), 1);
     QVERIFY(BPrivate::temporary_name_prefix(std::string(NAME_MAX, 'n')).size() + 6 <= NAME_MAX);
+}
+
+// Writing without replacing, replacing a link instead of writing through it, the umask,
+// and the step before the rename.
+void AtomicReplaceTest::optionsKeepNamesLinksAndAttributes()
+{
+    QTemporaryDir folder;
+    const QString taken = folder.filePath(QStringLiteral("taken"));
+    const QString link = folder.filePath(QStringLiteral("link"));
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    QVERIFY(WriteAll(taken, "old"));
+    QCOMPARE(symlink("outside", link.toLocal8Bit().constData()), 0);
+    auto write = [](const QString& path, const replace_options& options) {
+        return atomic_replace(path.toStdString(), "new", 3, options);
+    };
+
+    replace_options keep;
+    keep.replace = false;
+    // A file, and a link even to nothing, keep their name.
+    QCOMPARE(write(taken, keep), status_t(B_FILE_EXISTS));
+    QCOMPARE(write(link, keep), status_t(B_FILE_EXISTS));
+    QCOMPARE(ReadAll(taken), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(outside));
+    const QString fresh = folder.filePath(QStringLiteral("fresh"));
+    QCOMPARE(write(fresh, keep), status_t(B_OK));
+    QCOMPARE(ReadAll(fresh), QByteArray("new"));
+
+    // Not following: the link itself gives way to the file.
+    replace_options own;
+    own.followLinks = false;
+    own.mode = 0666;
+    const mode_t mask = umask(027);
+    QCOMPARE(write(link, own), status_t(B_OK));
+    umask(mask);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(link), QByteArray("new"));
+    QCOMPARE(ModeOf(link), mode_t(0640));
+    QVERIFY(!QFileInfo::exists(outside));
+
+    // The step before the rename sees the written file under its temporary name; its
+    // failure leaves the target alone and no temporary behind.
+    replace_options checked;
+    std::string seen;
+    checked.prepare = [&](const std::string& temporary, int descriptor) {
+        seen = temporary;
+        char bytes[4] = {};
+        return pread(descriptor, bytes, 3, 0) == 3 && std::string(bytes) == "new" ? B_ERROR : B_OK;
+    };
+    QCOMPARE(write(taken, checked), status_t(B_ERROR));
+    QCOMPARE(ReadAll(taken), QByteArray("old"));
+    const std::string leaf = seen.substr(seen.rfind('/') + 1);
+    QVERIFY(is_temporary_name(leaf));
+    QVERIFY(!is_temporary_name("taken"));
+    QVERIFY(!is_temporary_name(".taken.tmp-"));
+    QCOMPARE(FilesIn(folder.path()), (QStringList { "fresh", "link", "taken" }));
 }
 
 QTEST_APPLESS_MAIN(AtomicReplaceTest)
