@@ -1,6 +1,7 @@
 // HAddTrackerWindow: name and address fields, OK and Cancel; saving a tracker entry file.
 
 #include <HAddTrackerWindow.h>
+#include <Messages.h>
 
 #include <DataFolders.h>
 #include <MessageFiles.h>
@@ -44,7 +45,7 @@ HAddTrackerWindow::HAddTrackerWindow(BRect frame, const char* title)
     background->AddChild(address);
 
     background->AddChild(new BButton(BRect(right - 90, top + 70, right - 20, top + 90), "ok", "OK",
-        new BMessage(kMsgOk), resizing, flags));
+        new BMessage(kMsgAddTrackerOk), resizing, flags));
     background->AddChild(new BButton(BRect(right - 170, top + 70, right - 100, top + 90), "cancel",
         "Cancel", new BMessage(B_QUIT_REQUESTED), resizing, flags));
 
@@ -59,7 +60,7 @@ void HAddTrackerWindow::MessageReceived(BMessage* message)
     case kMsgNameCommitted:
         CopyNameToAddress();
         break;
-    case kMsgOk:
+    case kMsgAddTrackerOk:
         SaveAndClose();
         break;
     default:

@@ -11,9 +11,6 @@ class HAddTrackerWindow final : public BWindow {
 public:
     // The name field's commit, OK, and the new-tracker message posted to the application
     // with "address" and "name".
-    static constexpr uint32 kMsgNameCommitted = 'MENN';
-    static constexpr uint32 kMsgOk = 'MOKM';
-    static constexpr uint32 kMsgNewTracker = 'MNET';
 
     HAddTrackerWindow(BRect frame, const char* title);
     ~HAddTrackerWindow() override;

@@ -2,6 +2,7 @@
 // Cancel.
 
 #include <HConnectWindow.h>
+#include <Messages.h>
 
 #include <BookmarkFiles.h>
 #include <DataFolders.h>
@@ -44,7 +45,7 @@ BPath BookmarksPath()
 HConnectWindow::HConnectWindow(BRect frame, const char* title, bool /*mode*/)
     : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
 {
-    AddShortcut(B_ENTER, 0, new BMessage(kMsgConnect));
+    AddShortcut(B_ENTER, 0, new BMessage(kMsgConnectRequest));
 
     const BRect bounds = Bounds();
     const float width = bounds.right;
@@ -79,7 +80,7 @@ HConnectWindow::HConnectWindow(BRect frame, const char* title, bool /*mode*/)
     static_cast<BTextControl*>(FindView("password"))->TextView()->HideTyping(true);
 
     background->AddChild(new BButton(BRect(width - 112, 140, width - 32, 163), "connect", "Connect",
-        new BMessage(kMsgConnect), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
+        new BMessage(kMsgConnectRequest), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
     background->AddChild(new BButton(BRect(width - 202, 140, width - 122, 163), "cancel", "Cancel",
         new BMessage(B_QUIT_REQUESTED), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
 
@@ -91,7 +92,7 @@ HConnectWindow::~HConnectWindow() = default;
 void HConnectWindow::MessageReceived(BMessage* message)
 {
     switch (message->what) {
-    case kMsgConnect:
+    case kMsgConnectRequest:
         Connect(message);
         break;
     case kMsgBookmark:

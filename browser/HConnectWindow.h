@@ -13,8 +13,6 @@ class HConnectWindow final : public BWindow {
 public:
     // The connect request posted to the application, with "address", "login", "password"
     // (strings) and "port" (int16); a bookmark chosen from the menu, with "name".
-    static constexpr uint32 kMsgConnect = 'CCRM';
-    static constexpr uint32 kMsgBookmark = 'CBKM';
 
     // mode is kept for callers that pass it; every mode builds the same dialog.
     HConnectWindow(BRect frame, const char* title, bool mode = false);

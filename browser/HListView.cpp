@@ -1,4 +1,5 @@
 #include <HListView.h>
+#include <Messages.h>
 
 #include <HTrackerConnection.h>
 #include <HTrackerItem.h>
@@ -44,9 +45,6 @@ bool IsEmptyCell(const CLVListItem* row, int32 key)
     return static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
 }
 
-constexpr uint32 kMsgConnect = 'MCLI';
-constexpr uint32 kMsgConnectNewWindow = 'MCNW';
-constexpr uint32 kMsgDragData = 'DATA';
 // The platform's type of a plain file.
 constexpr const char* kFileMimeType = "application/octet-stream";
 constexpr float kMenuFontSize = 10;

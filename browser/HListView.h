@@ -38,7 +38,6 @@ class HListView : public ColumnListView {
 public:
     // The watcher's notice to the list, through its window's queue, that rows wait to be
     // shown (ShowPendingRows).
-    static constexpr uint32 kMsgRowsReady = 'HLRR';
 
     HListView(BRect frame, CLVContainerView** container, const char* name);
     // Stops the watcher. Rows still in the list are not deleted: RemoveAll does that.

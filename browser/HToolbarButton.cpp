@@ -2,6 +2,7 @@
 // shown, and replayed by Draw one unit right of and below the button's corner.
 
 #include <HToolbarButton.h>
+#include <Messages.h>
 
 #include <HToolTipsWindow.h>
 
@@ -172,7 +173,7 @@ void HToolbarButton::Pulse()
 {
     if (Window() == nullptr)
         return;
-    BMessage message(kMsgUpdateState);
+    BMessage message(kMsgButtonState);
     message.AddPointer("pointer", this);
     message.AddString("name", Name());
     Window()->PostMessage(&message);

@@ -17,7 +17,6 @@ class HToolbarButton final : public BView {
 public:
     // Sent to the window at every pulse, with "pointer" (this button) and "name" (its name):
     // the window answers with SetEnabled.
-    static constexpr uint32 kMsgUpdateState = 'MUTB';
 
     // The button's looks, as State() reports them.
     enum : uint8 {

@@ -159,7 +159,7 @@ void HWindow::DispatchMessage(BMessage* message, BHandler* handler)
     BWindow::DispatchMessage(message, handler);
     // The list shows queued rows at a pulse and at its watcher's notice; once every row of
     // the ended queries is in, it is sorted.
-    if (message->what == B_PULSE || message->what == HListView::kMsgRowsReady)
+    if (message->what == B_PULSE || message->what == kMsgRowsReady)
         SortIfDue();
 }
 

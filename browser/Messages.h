@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+// Every code of Quillmere's own messages is named here once; no other file names a code.
+
 // Commands of the menus, the toolbar and the list.
 constexpr uint32 kMsgAddTracker = 'ADNT';
 constexpr uint32 kMsgConnect = 'MCLI';
@@ -26,6 +28,15 @@ constexpr uint32 kMsgDropNotice = 'MNOT';
 constexpr uint32 kMsgNewTracker = 'MNET';
 // The Connect dialog's request: strings "address", "login", "password", int16 "port".
 constexpr uint32 kMsgConnectRequest = 'CCRM';
+// A bookmark chosen in the Connect dialog's menu: string "name", the file's.
+constexpr uint32 kMsgBookmark = 'CBKM';
+// The Add Tracker dialog: the name field was committed, and OK was pressed.
+constexpr uint32 kMsgNameCommitted = 'MENN';
+constexpr uint32 kMsgAddTrackerOk = 'MOKM';
+// The list's watcher tells the window that judged rows wait to be shown.
+constexpr uint32 kMsgRowsReady = 'HLRR';
+// The data of a drag of server rows.
+constexpr uint32 kMsgDragData = 'DATA';
 
 static_assert(
     kMsgConnectRequest == 0x4343524D, "four-character codes pack the first character high");

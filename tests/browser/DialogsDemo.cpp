@@ -7,6 +7,7 @@
 
 #include <HAddTrackerWindow.h>
 #include <HConnectWindow.h>
+#include <Messages.h>
 
 #include <RectUtils.h>
 
@@ -43,11 +44,11 @@ public:
     void MessageReceived(BMessage* message) override
     {
         switch (message->what) {
-        case HAddTrackerWindow::kMsgNewTracker:
+        case kMsgNewTracker:
             printf("MNET name=\"%s\" address=\"%s\"\n", message->FindString("name"),
                 message->FindString("address"));
             break;
-        case HConnectWindow::kMsgConnect:
+        case kMsgConnectRequest:
             printf("CCRM address=\"%s\" login=\"%s\" password=%zu characters port=%d\n",
                 message->FindString("address"), message->FindString("login"),
                 strlen(message->FindString("password")), int(message->FindInt16("port")));

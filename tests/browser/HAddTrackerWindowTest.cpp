@@ -7,6 +7,7 @@
 #include "DialogTestSupport.h"
 
 #include <HAddTrackerWindow.h>
+#include <Messages.h>
 
 #include <Button.h>
 #include <Messenger.h>
@@ -133,7 +134,7 @@ std::vector<BMessage> HAddTrackerWindowTest::Announced()
         qWarning("the application did not settle");
     std::vector<BMessage> announced;
     for (const BMessage& message : fApp->received) {
-        if (message.what == HAddTrackerWindow::kMsgNewTracker)
+        if (message.what == kMsgNewTracker)
             announced.push_back(message);
     }
     return announced;

@@ -8,6 +8,7 @@
 #include <AlertWatcher.h>
 
 #include <HConnectWindow.h>
+#include <Messages.h>
 
 #include <Button.h>
 #include <Menu.h>
@@ -206,7 +207,7 @@ void HConnectWindowTest::connectSendsTheFourFieldsInOrder()
     std::vector<BMessage> requests = Requests();
     QCOMPARE(requests.size(), size_t(1));
     const BMessage& request = requests[0];
-    QCOMPARE(request.what, HConnectWindow::kMsgConnect);
+    QCOMPARE(request.what, kMsgConnectRequest);
     // The button's own fields come first; the dialog's four follow in this order.
     QCOMPARE(FieldNames(request).mid(FieldNames(request).size() - 4),
         (QList<QByteArray> { "address", "login", "password", "port" }));
@@ -229,7 +230,7 @@ void HConnectWindowTest::commandEnterConnectsAndPlainEnterDoesNot()
     QVERIFY(WaitClosed());
     std::vector<BMessage> requests = Requests();
     QCOMPARE(requests.size(), size_t(1));
-    QCOMPARE(requests[0].what, HConnectWindow::kMsgConnect);
+    QCOMPARE(requests[0].what, kMsgConnectRequest);
     QCOMPARE(QByteArray(requests[0].FindString("address")), QByteArray("den.example.org"));
     QCOMPARE(int(requests[0].FindInt16("port")), 5500);
 }
@@ -291,7 +292,7 @@ void HConnectWindowTest::bookmarkMenuListsTheFiles()
     QList<QByteArray> labels;
     for (int32 index = 0; index < menu->CountItems(); index++) {
         BMenuItem* item = menu->ItemAt(index);
-        QCOMPARE(item->Message()->what, HConnectWindow::kMsgBookmark);
+        QCOMPARE(item->Message()->what, kMsgBookmark);
         QCOMPARE(QByteArray(item->Message()->FindString("name")), QByteArray(item->Label()));
         QCOMPARE(item->Shortcut(), char(0));
         labels.append(item->Label());

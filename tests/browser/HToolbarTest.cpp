@@ -7,6 +7,7 @@
 #include <HToolTipsView.h>
 #include <HToolTipsWindow.h>
 #include <HToolbar.h>
+#include <Messages.h>
 
 #include <Application.h>
 #include <Bitmap.h>
@@ -56,7 +57,7 @@ public:
     void MessageReceived(BMessage* message) override
     {
         received.push_back(*message);
-        if (message->what == HToolbarButton::kMsgUpdateState && !answers.empty()) {
+        if (message->what == kMsgButtonState && !answers.empty()) {
             auto* button = static_cast<HToolbarButton*>(message->FindPointer("pointer"));
             button->SetEnabled(answers.front());
             answers.erase(answers.begin());
@@ -405,12 +406,12 @@ void HToolbarTest::pulseAsksTheWindowForTheState()
     fWindow->Unlock();
     fWindow->received.clear();
     fWindow->PostMessage(B_PULSE);
-    QTRY_COMPARE_WITH_TIMEOUT(fWindow->Count(HToolbarButton::kMsgUpdateState), 5, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fWindow->Count(kMsgButtonState), 5, kWaitMs);
 
     // One request per button, enabled or not, each naming itself.
     QStringList names;
     for (const BMessage& message : fWindow->received) {
-        if (message.what != HToolbarButton::kMsgUpdateState)
+        if (message.what != kMsgButtonState)
             continue;
         const char* name = message.FindString("name");
         QVERIFY(name != nullptr);
@@ -448,7 +449,7 @@ void HToolbarTest::releaseSendsACopyOfTheMessage()
     Click(button, BPoint(10, 10));
     Move(button, BPoint(11, 11));
     fWindow->PostMessage(B_PULSE);
-    QTRY_COMPARE_WITH_TIMEOUT(fWindow->Count(HToolbarButton::kMsgUpdateState), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fWindow->Count(kMsgButtonState), 1, kWaitMs);
     QCOMPARE(fWindow->Count(kMsgClicked), 2);
     QCOMPARE(button->State(), uint8(HToolbarButton::kStateDisabled));
 }

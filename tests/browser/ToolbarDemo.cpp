@@ -3,6 +3,7 @@
 // beside them. "Delete Tracker" shows disabled; every other button is enabled. A click
 // prints the button's name. Not a test: it runs until closed.
 #include <HToolbar.h>
+#include <Messages.h>
 #include <ResourceUtils.h>
 
 #include <Application.h>
@@ -60,7 +61,7 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
-        if (message->what == HToolbarButton::kMsgUpdateState) {
+        if (message->what == kMsgButtonState) {
             auto* button = static_cast<HToolbarButton*>(message->FindPointer("pointer"));
             const char* name = message->FindString("name");
             if (button != nullptr && name != nullptr)
