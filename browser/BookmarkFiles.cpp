@@ -1,6 +1,7 @@
 // Bookmark files: reading for the Connect dialog, writing for drops.
 
 #include <BookmarkFiles.h>
+#include <HTrackerItem.h>
 
 #include <Directory.h>
 #include <Entry.h>
@@ -35,23 +36,7 @@ bool IsBookmark(const BDirectory& folder, const char* name)
 
 int16 PortFieldFromText(const char* text)
 {
-    if (text == nullptr)
-        return 0;
-    const char* next = text;
-    while (isspace(static_cast<unsigned char>(*next)))
-        next++;
-    bool negative = false;
-    if (*next == '+' || *next == '-') {
-        negative = *next == '-';
-        next++;
-    }
-    // Arithmetic modulo 2^16 keeps exactly the low 16 bits of the number, however long.
-    uint16 value = 0;
-    for (; isdigit(static_cast<unsigned char>(*next)); next++)
-        value = static_cast<uint16>(value * 10u + static_cast<unsigned>(*next - '0'));
-    if (negative)
-        value = static_cast<uint16>(0u - value);
-    return static_cast<int16>(value);
+    return static_cast<int16>(PortFromText(text));
 }
 
 BString PortText(int16 port)

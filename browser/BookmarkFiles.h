@@ -21,8 +21,7 @@ struct BookmarkFields {
     int16 port = 0;
 };
 
-// A port text read as a decimal number (leading blanks and a sign allowed, reading stops at
-// the first other character, 0 without digits), of which the low 16 bits are kept: ports
+// A port text read by PortFromText (HTrackerItem.h), as the message field keeps it: ports
 // above 32767 travel negative.
 [[nodiscard]] int16 PortFieldFromText(const char* text);
 

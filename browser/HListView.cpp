@@ -7,6 +7,7 @@
 #include <MenuUtils.h>
 #include <ResourceUtils.h>
 
+#include <Autolock.h>
 #include <CLVColumn.h>
 #include <Font.h>
 #include <Message.h>
@@ -149,14 +150,14 @@ void HListView::ShowPendingRows()
 {
     // Cleared first: rows the watcher queues from now on get a notice of their own.
     fNoticePosted = false;
-    fPending.Lock();
+    BAutolock pending(fPending);
     const int32 count = fPending.CountItems();
     for (int32 index = count - 1; index >= 0; index--) {
         auto* row = static_cast<HTrackerItem*>(fPending.RemoveItem(index));
         // A row whose tracker row has left the list is refused and stays out of view.
         AddUnder(row, row->Parent());
     }
-    fPending.Unlock();
+    pending.Unlock();
     fShown += uint64(count);
 }
 
@@ -181,8 +182,8 @@ void HListView::Expand(CLVListItem* item)
         // Every server row of the previous opening goes, shown, hidden by the filter or
         // waiting for the next pulse. Other trackers' waiting rows stay for the pulse.
         std::vector<HTrackerItem*> doomed;
-        fAllRows.Lock();
-        fPending.Lock();
+        BAutolock allRows(fAllRows);
+        BAutolock pending(fPending);
         std::vector<void*> kept;
         kept.reserve(fAllRows.CountItems());
         for (int32 index = 0; index < fAllRows.CountItems(); index++) {
@@ -212,8 +213,8 @@ void HListView::Expand(CLVListItem* item)
             }
             fUnjudged.swap(unjudged);
         }
-        fPending.Unlock();
-        fAllRows.Unlock();
+        pending.Unlock();
+        allRows.Unlock();
         // Out of both lists, the watcher can no longer meet them.
         for (HTrackerItem* row : doomed) {
             if (FullListHasItem(row))
@@ -244,19 +245,18 @@ void HListView::Collapse(CLVListItem* item)
 void HListView::AddServer(HTrackerItem* row)
 {
     AddItem(row);
-    fAllRows.Lock();
+    BAutolock allRows(fAllRows);
     fAllRows.AddItem(row);
-    fAllRows.Unlock();
 }
 
 void HListView::Add(HTrackerItem* row)
 {
-    fAllRows.Lock();
+    BAutolock allRows(fAllRows);
     fAllRows.AddItem(row);
     // The first row of a batch wakes the watcher; it takes the others with it.
     const bool first = fUnjudged.empty();
     fUnjudged.push_back(row);
-    fAllRows.Unlock();
+    allRows.Unlock();
     if (first)
         Wake();
 }
@@ -325,13 +325,13 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
     }
     RemoveSubitems(tracker);
     // The watcher reads the flag under the list's lock.
-    fAllRows.Lock();
+    BAutolock allRows(fAllRows);
     for (HTrackerItem* row : removed) {
         row->SetQueued(false);
         if (!row->IsTracker())
             fUnjudged.push_back(row);
     }
-    fAllRows.Unlock();
+    allRows.Unlock();
     Wake();
     return count;
 }
@@ -347,52 +347,47 @@ void HListView::RemoveAllChildren()
 
 void HListView::RemoveAll()
 {
-    BWindow* window = Window();
-    if (window != nullptr)
-        window->Lock();
+    BAutolock windowLock(Window());
     MakeEmpty();
-    fAllRows.Lock();
-    fPending.Lock();
     std::vector<HTrackerItem*> rows;
-    for (int32 index = fAllRows.CountItems() - 1; index >= 0; index--)
-        rows.push_back(static_cast<HTrackerItem*>(fAllRows.ItemAt(index)));
-    fAllRows.MakeEmpty();
-    fUnjudged.clear();
-    fPending.MakeEmpty();
-    fPending.Unlock();
-    fAllRows.Unlock();
+    {
+        BAutolock allRows(fAllRows);
+        BAutolock pending(fPending);
+        for (int32 index = fAllRows.CountItems() - 1; index >= 0; index--)
+            rows.push_back(static_cast<HTrackerItem*>(fAllRows.ItemAt(index)));
+        fAllRows.MakeEmpty();
+        fUnjudged.clear();
+        fPending.MakeEmpty();
+    }
     fCurrentQuery.clear();
     for (HTrackerItem* row : rows) {
         row->StopSearch();
         delete row;
     }
-    if (window != nullptr)
-        window->Unlock();
 }
 
 void HListView::AddQueue(HTrackerItem* row)
 {
-    fPending.Lock();
+    BAutolock pending(fPending);
     row->SetQueued(true);
     fPending.AddItem(row);
-    fPending.Unlock();
 }
 
 void HListView::EmptyQueue()
 {
-    fAllRows.Lock();
-    fPending.Lock();
+    BAutolock allRows(fAllRows);
+    BAutolock pending(fPending);
     std::vector<HTrackerItem*> waiting;
     waiting.reserve(size_t(fPending.CountItems()));
     for (int32 index = fPending.CountItems() - 1; index >= 0; index--)
         waiting.push_back(static_cast<HTrackerItem*>(fPending.RemoveItem(index)));
-    fPending.Unlock();
+    pending.Unlock();
     // Judged again, in the order they came.
     for (auto row = waiting.rbegin(); row != waiting.rend(); ++row) {
         (*row)->SetQueued(false);
         fUnjudged.push_back(*row);
     }
-    fAllRows.Unlock();
+    allRows.Unlock();
     Wake();
 }
 
@@ -402,14 +397,14 @@ void HListView::StartWatching(bool start)
         if (fWatcher >= 0)
             return;
         // Every server row not taken yet is judged once when the watcher starts.
-        fAllRows.Lock();
+        BAutolock allRows(fAllRows);
         fUnjudged.clear();
         for (int32 index = 0; index < fAllRows.CountItems(); index++) {
             auto* row = static_cast<HTrackerItem*>(fAllRows.ItemAt(index));
             if (!row->IsTracker() && !row->IsQueued())
                 fUnjudged.push_back(row);
         }
-        fAllRows.Unlock();
+        allRows.Unlock();
         {
             std::lock_guard<std::mutex> guard(fWakeLock);
             fWatching = true;
@@ -443,18 +438,14 @@ void HListView::SetFilter(const char* keyword)
 
 int32 HListView::CountAllRows()
 {
-    fAllRows.Lock();
-    const int32 count = fAllRows.CountItems();
-    fAllRows.Unlock();
-    return count;
+    BAutolock allRows(fAllRows);
+    return fAllRows.CountItems();
 }
 
 int32 HListView::CountPendingRows()
 {
-    fPending.Lock();
-    const int32 count = fPending.CountItems();
-    fPending.Unlock();
-    return count;
+    BAutolock pending(fPending);
+    return fPending.CountItems();
 }
 
 BPopUpMenu* HListView::BuildContextMenu() const
@@ -485,8 +476,7 @@ BMessage* HListView::DragMessageFor(const HTrackerItem* row)
     auto* message = new BMessage(kMsgDragData);
     message->AddString("be:types", kFileMimeType);
     message->AddString("address", row->CellText(HTrackerItem::kAddressColumn));
-    message->AddInt16("port",
-        static_cast<int16>(std::strtol(row->CellText(HTrackerItem::kPortColumn), nullptr, 10)));
+    message->AddInt16("port", static_cast<int16>(row->Port()));
     message->AddString("be:types", "application/octet-stream");
     message->AddString("be:filetypes", "application/octet-stream");
     return message;
@@ -555,11 +545,9 @@ bool HListView::JudgeWaitingRows(std::vector<HTrackerItem*>& passed)
     const size_t keywordLength = size_t(keyword.Length());
     bool queued = false;
     for (;;) {
-        fAllRows.Lock();
-        if (fUnjudged.empty()) {
-            fAllRows.Unlock();
+        BAutolock allRows(fAllRows);
+        if (fUnjudged.empty())
             break;
-        }
         const size_t count = std::min(fUnjudged.size(), kJudgeBatch);
         for (size_t index = 0; index < count; index++) {
             HTrackerItem* row = fUnjudged.front();
@@ -569,16 +557,15 @@ bool HListView::JudgeWaitingRows(std::vector<HTrackerItem*>& passed)
                 passed.push_back(row);
         }
         if (!passed.empty()) {
-            fPending.Lock();
+            BAutolock pending(fPending);
             for (HTrackerItem* row : passed) {
                 row->SetQueued(true);
                 fPending.AddItem(row);
             }
-            fPending.Unlock();
             queued = true;
             passed.clear();
         }
-        fAllRows.Unlock();
+        allRows.Unlock();
         fJudged += count;
     }
     return queued;

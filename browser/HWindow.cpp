@@ -446,7 +446,7 @@ void HWindow::Connect(bool newWindow)
     handOff.AddString("login", "");
     handOff.AddString("password", "");
     handOff.AddString("address", row->CellText(HTrackerItem::kAddressColumn));
-    handOff.AddInt16("port", PortFieldFromText(row->CellText(HTrackerItem::kPortColumn)));
+    handOff.AddInt16("port", static_cast<int16>(row->Port()));
     if (newWindow)
         LaunchHandOff(&handOff);
     else
@@ -597,7 +597,6 @@ void HWindow::WriteDroppedBookmarks(BMessage* notice)
     for (HTrackerItem* row : rows) {
         // A bookmark that cannot be written is passed over; the others are still written.
         WriteBookmark(folder, row->CellText(HTrackerItem::kNameColumn),
-            row->CellText(HTrackerItem::kAddressColumn),
-            PortFieldFromText(row->CellText(HTrackerItem::kPortColumn)));
+            row->CellText(HTrackerItem::kAddressColumn), static_cast<int16>(row->Port()));
     }
 }

@@ -8,6 +8,7 @@
 #include <TypeConstants.h>
 #include <View.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,6 +69,25 @@ bool IsRow(const CLVListItem* item)
 
 } // namespace
 
+uint16 PortFromText(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    const char* next = text;
+    while (isspace(static_cast<unsigned char>(*next)))
+        next++;
+    bool negative = false;
+    if (*next == '+' || *next == '-') {
+        negative = *next == '-';
+        next++;
+    }
+    // Arithmetic modulo 2^16 keeps exactly the low 16 bits of the number, however long.
+    uint16 value = 0;
+    for (; isdigit(static_cast<unsigned char>(*next)); next++)
+        value = static_cast<uint16>(value * 10u + static_cast<unsigned>(*next - '0'));
+    return negative ? static_cast<uint16>(0u - value) : value;
+}
+
 HTrackerItem::HTrackerItem(const char* name, const char* address, uint16 port, uint16 users,
     const char* desc, bool isTracker, HTrackerItem* parent)
     : CLVEasyItem(0, isTracker, false, kMinHeight)
@@ -103,9 +123,7 @@ void HTrackerItem::Search()
 {
     delete fQuery;
     fQuery = nullptr;
-    // A port that is not a number is port 0; a larger one keeps its low 16 bits.
-    const auto port = static_cast<uint16>(std::strtol(CellText(kPortColumn), nullptr, 10));
-    fQuery = new HTrackerConnection(CellText(kAddressColumn), port, this);
+    fQuery = new HTrackerConnection(CellText(kAddressColumn), Port(), this);
     fQuery->Start();
 }
 
@@ -148,6 +166,11 @@ void HTrackerItem::StopSearch()
 {
     HTrackerConnection::Discard(fQuery);
     fQuery = nullptr;
+}
+
+uint16 HTrackerItem::Port() const
+{
+    return PortFromText(CellText(kPortColumn));
 }
 
 const char* HTrackerItem::CellText(int column) const

@@ -9,6 +9,11 @@
 
 class HTrackerConnection;
 
+// A port text read as a decimal number (leading blanks and a sign allowed, reading stops at
+// the first other character, 0 without digits), of which the low 16 bits are kept. The one
+// reading of a port from text, for rows, bookmarks and drags alike.
+[[nodiscard]] uint16 PortFromText(const char* text);
+
 class HTrackerItem : public CLVEasyItem {
 public:
     // The list's columns.
@@ -36,6 +41,9 @@ public:
     // Stops the query and lets go of it; it is released off this thread once its thread
     // has ended.
     void StopSearch();
+
+    // The port the row's Port cell holds, read by PortFromText.
+    uint16 Port() const;
 
     // The cell's text; "" for an empty cell or one that holds a picture. Every reader of a
     // row's data goes through here.
