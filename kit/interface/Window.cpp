@@ -223,7 +223,6 @@ namespace {
         }
         return nullptr;
     }
-#endif
 
     // Dialogs and panels: windows that float or are modal. Escape closes one that has no
     // Cancel button, as it does on the Linux desktops.
@@ -242,6 +241,7 @@ namespace {
         }
         return window->Look() == B_FLOATING_WINDOW_LOOK || window->Look() == B_MODAL_WINDOW_LOOK;
     }
+#endif
 
     BView* ViewAtIn(BView* view, QPoint point)
     {
