@@ -79,10 +79,13 @@ HConnectWindow::HConnectWindow(BRect frame, const char* title, bool /*mode*/)
     }
     static_cast<BTextControl*>(FindView("password"))->TextView()->HideTyping(true);
 
-    background->AddChild(new BButton(BRect(width - 112, 140, width - 32, 163), "connect", "Connect",
-        new BMessage(kMsgConnectRequest), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
+    auto* connect = new BButton(BRect(width - 112, 140, width - 32, 163), "connect", "Connect",
+        new BMessage(kMsgConnectRequest), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags);
+    background->AddChild(connect);
     background->AddChild(new BButton(BRect(width - 202, 140, width - 122, 163), "cancel", "Cancel",
         new BMessage(B_QUIT_REQUESTED), B_FOLLOW_LEFT | B_FOLLOW_TOP, flags));
+    // Enter anywhere in the dialog connects; Escape presses Cancel.
+    SetDefaultButton(connect);
 
     FindView("address")->MakeFocus(true);
 }

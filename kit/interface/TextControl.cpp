@@ -67,12 +67,6 @@ public:
         fFromClick = false;
     }
 
-    void FrameResized(float newWidth, float newHeight) override
-    {
-        SetTextRect(BRect(kTextMargin, 1, newWidth - kTextMargin, newHeight - 1));
-        BTextView::FrameResized(newWidth, newHeight);
-    }
-
     bool fSettingText = false;
 
 protected:

@@ -203,6 +203,7 @@ BTextView::~BTextView()
 void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
 {
     fTextRect = textRect;
+    RememberTextInsets();
     if (font != nullptr)
         SetFont(font);
     if (color != nullptr)
@@ -366,6 +367,8 @@ void BTextView::MessageReceived(BMessage* message)
 void BTextView::AttachedToWindow()
 {
     BView::AttachedToWindow();
+    // Resizes while detached sent no frame events.
+    TextRectFollowsFrame();
     CreateNative();
     SyncNative();
 }
@@ -463,7 +466,7 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
 
 void BTextView::FrameResized(float newWidth, float newHeight)
 {
-    fLinesValid = false;
+    TextRectFollowsFrame();
     SyncNative();
     BView::FrameResized(newWidth, newHeight);
 }
@@ -636,6 +639,24 @@ void BTextView::TextChanged()
         MarkNativeStale();
     if (fResizable)
         ResizeToText();
+}
+
+void BTextView::RememberTextInsets()
+{
+    // Measured from the view's own size, so scrolling does not count.
+    BRect frame = Frame();
+    fTextInsets = BRect(fTextRect.left, fTextRect.top, frame.Width() - fTextRect.right,
+        frame.Height() - fTextRect.bottom);
+}
+
+void BTextView::TextRectFollowsFrame()
+{
+    // From the insets rather than by the change in size, so a view squeezed to nothing and
+    // grown again gets its whole text rect back.
+    BRect frame = Frame();
+    fTextRect = BRect(fTextInsets.left, fTextInsets.top, frame.Width() - fTextInsets.right,
+        frame.Height() - fTextInsets.bottom);
+    fLinesValid = false;
 }
 
 void BTextView::ResizeToText()
@@ -996,6 +1017,7 @@ void BTextView::GetFontAndColor(
 void BTextView::SetTextRect(BRect rect)
 {
     fTextRect = rect;
+    RememberTextInsets();
     fLinesValid = false;
     SyncNative();
 }

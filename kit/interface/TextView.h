@@ -175,9 +175,14 @@ private:
     int32 NextCharEnd(int32 offset) const;
     bool Wraps() const;
     float WrapWidth() const;
+    // Keeps the text rect's distances to the view's edges, however the view is resized.
+    void RememberTextInsets();
+    void TextRectFollowsFrame();
 
     std::string fText;
     BRect fTextRect;
+    // The text rect's distances to the left, top, right and bottom edges of the view.
+    BRect fTextInsets;
     rgb_color fTextColor = { 0, 0, 0, 255 };
     int32 fSelectionStart = 0;
     int32 fSelectionEnd = 0;

@@ -15,6 +15,7 @@
 
 #if __has_include(<Button.h>)
 #include <Button.h>
+#include <TextView.h>
 #define KIT_HAS_BUTTON 1
 #endif
 
@@ -32,6 +33,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <strings.h>
 
 using namespace kit_private;
 
@@ -186,6 +188,60 @@ QRect VisibleWindowRect(const BView* view)
 }
 
 namespace {
+
+#ifdef KIT_HAS_BUTTON
+    // Select All, Copy, Cut, Paste, Undo and Redo (Command+Shift+Z) as a focused text view
+    // understands them: on Linux the text being edited takes them before the window's
+    // shortcuts and menus do.
+    bool IsTextEditingKey(BView* focus, uint32 key, uint32 extraModifiers)
+    {
+        auto* text = dynamic_cast<BTextView*>(focus);
+        if (text == nullptr || (!text->IsEditable() && !text->IsSelectable()))
+            return false;
+        if (extraModifiers == B_SHIFT_KEY)
+            return key == 'z';
+        return extraModifiers == 0
+            && (key == 'a' || key == 'c' || key == 'x' || key == 'v' || key == 'z');
+    }
+
+    // The button Escape presses: the first enabled, shown button that closes its window
+    // without doing anything (its message is B_QUIT_REQUESTED) or is labelled "Cancel".
+    BButton* EscapeButtonIn(BView* view)
+    {
+        if (view->IsHidden())
+            return nullptr;
+        if (auto* button = dynamic_cast<BButton*>(view); button != nullptr && button->IsEnabled()) {
+            const BMessage* message = button->Message();
+            const char* label = button->Label();
+            if ((message != nullptr && message->what == B_QUIT_REQUESTED)
+                || (label != nullptr && strcasecmp(label, "Cancel") == 0))
+                return button;
+        }
+        for (int32 index = 0; index < view->CountChildren(); index++) {
+            if (BButton* found = EscapeButtonIn(view->ChildAt(index)))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Dialogs and panels: windows that float or are modal. Escape closes one that has no
+    // Cancel button, as it does on the Linux desktops.
+    bool IsDialog(const BWindow* window)
+    {
+        switch (window->Feel()) {
+        case B_MODAL_SUBSET_WINDOW_FEEL:
+        case B_MODAL_APP_WINDOW_FEEL:
+        case B_MODAL_ALL_WINDOW_FEEL:
+        case B_FLOATING_SUBSET_WINDOW_FEEL:
+        case B_FLOATING_APP_WINDOW_FEEL:
+        case B_FLOATING_ALL_WINDOW_FEEL:
+            return true;
+        default:
+            break;
+        }
+        return window->Look() == B_FLOATING_WINDOW_LOOK || window->Look() == B_MODAL_WINDOW_LOOK;
+    }
+#endif
 
     BView* ViewAtIn(BView* view, QPoint point)
     {
@@ -1093,6 +1149,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if ((modifiers & B_COMMAND_KEY) != 0) {
                 uint32 key = static_cast<uchar>(std::tolower(static_cast<uchar>(bytes[0])));
                 uint32 extra = modifiers & (B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+#ifdef KIT_HAS_BUTTON
+                if (IsTextEditingKey(fFocus, key, extra)) {
+                    fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+                    return;
+                }
+#endif
                 if (fPrivate->menuShortcuts && fPrivate->menuShortcuts(key, extra))
                     return;
                 for (const Shortcut& shortcut : fShortcuts) {
@@ -1120,6 +1182,18 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (bytes[0] == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()) {
                 fDefaultButton->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
                 return;
+            }
+            // Escape presses the window's Cancel button, or closes a dialog without one.
+            if (bytes[0] == B_ESCAPE && bytes[1] == '\0'
+                && (modifiers & (B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY)) == 0) {
+                if (BButton* cancel = EscapeButtonIn(fTopView)) {
+                    cancel->KeyDown(" ", 1);
+                    return;
+                }
+                if (IsDialog(this) && (fFlags & B_NOT_CLOSABLE) == 0) {
+                    PostMessage(B_QUIT_REQUESTED);
+                    return;
+                }
             }
 #endif
             if (fFocus != nullptr)

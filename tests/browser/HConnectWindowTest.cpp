@@ -60,7 +60,9 @@ private Q_SLOTS:
     void opensWithTheServerGivenAndTheAddressFocused();
     void connectSendsTheFourFieldsInOrder_data();
     void connectSendsTheFourFieldsInOrder();
-    void commandEnterConnectsAndPlainEnterDoesNot();
+    void enterConnectsWithOrWithoutTheShortcutKey_data();
+    void enterConnectsWithOrWithoutTheShortcutKey();
+    void escapeCancels();
     void cancelSendsNothing();
     void connectWithoutAnAddressSaysSoAndStays_data();
     void connectWithoutAnAddressSaysSoAndStays();
@@ -220,19 +222,39 @@ void HConnectWindowTest::connectSendsTheFourFieldsInOrder()
     QCOMPARE(int(request.FindInt16("port")), port);
 }
 
-void HConnectWindowTest::commandEnterConnectsAndPlainEnterDoesNot()
+void HConnectWindowTest::enterConnectsWithOrWithoutTheShortcutKey_data()
 {
+    QTest::addColumn<int>("modifiers");
+
+    // Connect is the default button; the window's shortcut stays.
+    QTest::newRow("Enter") << 0;
+    QTest::newRow("Command+Enter") << int(B_COMMAND_KEY);
+}
+
+void HConnectWindowTest::enterConnectsWithOrWithoutTheShortcutKey()
+{
+    QFETCH(int, modifiers);
     Open();
     QVERIFY(WaitShown(fWindow));
-    // Had plain Enter connected too, a second request would follow before the dialog closes.
-    PostKey(fWindow, "\n");
-    PostKey(fWindow, "\n", B_COMMAND_KEY);
+    fWindow->Lock();
+    QCOMPARE(static_cast<BView*>(fWindow->DefaultButton()), fWindow->FindView("connect"));
+    fWindow->Unlock();
+    PostKey(fWindow, "\n", static_cast<uint32>(modifiers));
     QVERIFY(WaitClosed());
     std::vector<BMessage> requests = Requests();
     QCOMPARE(requests.size(), size_t(1));
     QCOMPARE(requests[0].what, kMsgConnectRequest);
     QCOMPARE(QByteArray(requests[0].FindString("address")), QByteArray("den.example.org"));
     QCOMPARE(int(requests[0].FindInt16("port")), 5500);
+}
+
+void HConnectWindowTest::escapeCancels()
+{
+    Open();
+    QVERIFY(WaitShown(fWindow));
+    PostKey(fWindow, "\x1b");
+    QVERIFY(WaitClosed());
+    QVERIFY(Requests().empty());
 }
 
 void HConnectWindowTest::cancelSendsNothing()

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void goReturnsThePressedButton_data();
     void goReturnsThePressedButton();
     void enterPressesTheLastButton();
+    void escapePressesTheEscapeButton_data();
+    void escapePressesTheEscapeButton();
     void goFromAWorkerThread();
     void goWithAnInvokerReturnsAtOnce();
 
@@ -192,6 +194,42 @@ void AlertTest::enterPressesTheLastButton()
     QCOMPARE(other->Count(kMsgAnswer), 1);
     other->Lock();
     other->Quit();
+}
+
+void AlertTest::escapePressesTheEscapeButton_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("escapeShortcut");
+    QTest::addColumn<int>("answer");
+
+    // Escape, then Enter: the answer is the button Escape pressed, or the last one (Enter's)
+    // when Escape pressed none.
+    QTest::newRow("the button given Escape") << QStringList { "Delete", "Keep" } << 1 << 1;
+    QTest::newRow("the shortcut before Cancel")
+        << QStringList { "Cancel", "Stop", "Go on" } << 1 << 1;
+    QTest::newRow("Cancel without a shortcut") << QStringList { "Cancel", "OK" } << -1 << 0;
+    QTest::newRow("neither: Escape does nothing") << QStringList { "Later", "OK" } << -1 << 1;
+}
+
+void AlertTest::escapePressesTheEscapeButton()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(int, escapeShortcut);
+    QFETCH(int, answer);
+
+    QByteArray names[3];
+    for (int index = 0; index < labels.size(); index++)
+        names[index] = labels[index].toUtf8();
+    auto label
+        = [&](int index) { return index < labels.size() ? names[index].constData() : nullptr; };
+    auto* alert = new BAlert("", "Remove the tracker?", label(0), label(1), label(2));
+    if (escapeShortcut >= 0)
+        alert->SetShortcut(escapeShortcut, B_ESCAPE);
+    QTimer::singleShot(50, [alert] {
+        PostKey(alert, "\x1b");
+        PostKey(alert, "\n");
+    });
+    QCOMPARE(alert->Go(), answer);
 }
 
 void AlertTest::goFromAWorkerThread()

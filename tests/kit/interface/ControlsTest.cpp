@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void typingThroughTheNativeFieldReachesTheControl();
     void rendersLikeThePanel();
     void boxIsAPanelOrTakesItsParentsColour();
+    void textControlFollowsItsFrame_data();
+    void textControlFollowsItsFrame();
 
 private:
     BApplication* fApplication = nullptr;
@@ -337,4 +340,72 @@ void ControlsTest::boxIsAPanelOrTakesItsParentsColour()
 }
 
 QTEST_APPLESS_MAIN(ControlsTest)
+void ControlsTest::textControlFollowsItsFrame_data()
+{
+    // Window widths in turn; the control keeps 10 pixels to either side and its field
+    // starts at the divider (60), so below 81 the field has no room at all.
+    QTest::addColumn<QList<int>>("widths");
+
+    QTest::newRow("to the minimum and back") << QList<int> { 100, 299 };
+    QTest::newRow("squeezed to nothing and back") << QList<int> { 60, 20, 299 };
+    QTest::newRow("in small steps") << QList<int> { 250, 200, 150, 100, 80, 60, 40, 80, 150, 299 };
+    QTest::newRow("nothing, then wider than before") << QList<int> { 20, 500 };
+}
+
+void ControlsTest::textControlFollowsItsFrame()
+{
+    QFETCH(QList<int>, widths);
+
+    auto* window = new RecordingWindow(BRect(100, 100, 399, 159));
+    window->SetSizeLimits(10, 2000, 10, 2000);
+    BRect bounds = window->Bounds();
+    auto* background = new BView(bounds, "bg", B_FOLLOW_ALL, B_WILL_DRAW);
+    window->AddChild(background);
+    auto* control = new BTextControl(BRect(10, 10, bounds.right - 10, 30), "filter", "Filter:", "",
+        nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+    control->SetDivider(60);
+    background->AddChild(control);
+    window->Show();
+    window->Lock();
+    control->MakeFocus(true);
+    window->Unlock();
+
+    for (int width : widths) {
+        window->Lock();
+        window->ResizeTo(width, bounds.Height());
+        window->Unlock();
+        QVERIFY(Settle(window));
+    }
+
+    window->Lock();
+    BTextView* field = control->TextView();
+    BRect frame = field->Frame();
+    float right = control->Bounds().right;
+    // The field runs from the divider to the control's right edge, inside its sunken frame,
+    // and its text rect fills it but for the margins.
+    QCOMPARE(frame.left, 62.0f);
+    QCOMPARE(frame.right, right - 2);
+    BRect textRect = field->TextRect();
+    QCOMPARE(textRect, BRect(2, 1, frame.Width() - 2, frame.Height() - 1));
+    window->Unlock();
+
+    QPlainTextEdit* native = window->Private()->widget->findChild<QPlainTextEdit*>();
+    QVERIFY(native != nullptr);
+    QTRY_COMPARE(native->geometry(),
+        QRect(10 + 62, 10 + static_cast<int>(frame.top), static_cast<int>(frame.Width()) + 1,
+            static_cast<int>(frame.Height()) + 1));
+    QVERIFY(native->isVisible());
+    // Unwrapped text runs to the field's right edge: the editing area is the field's width
+    // less the left margin.
+    QCOMPARE(native->viewport()->width(), static_cast<int>(frame.Width()) + 1 - 2);
+
+    // Typing shows in full in the field.
+    QTest::keyClicks(native, QStringLiteral("hotline"));
+    QVERIFY(Settle(window));
+    QCOMPARE(QString::fromUtf8(control->Text()), QStringLiteral("hotline"));
+    QCOMPARE(native->toPlainText(), QStringLiteral("hotline"));
+    QCOMPARE(native->horizontalScrollBar()->value(), 0);
+    Close(window);
+}
+
 #include "ControlsTest.moc"

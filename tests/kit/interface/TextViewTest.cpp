@@ -91,6 +91,8 @@ private Q_SLOTS:
     void limitsOnTyping();
     void hiddenTypingKeepsTheText();
     void readOnlyViewIgnoresTyping();
+    void textRectFollowsTheFrame_data();
+    void textRectFollowsTheFrame();
 
 private:
     BApplication* fApplication = nullptr;
@@ -308,6 +310,50 @@ void TextViewTest::readOnlyViewIgnoresTyping()
     QVERIFY(Settle(fixture.window));
     QCOMPARE(QString::fromUtf8(fixture.view->Text()), QStringLiteral("fixed"));
     QVERIFY(fixture.view->calls.empty());
+    Close(fixture.window);
+}
+
+void TextViewTest::textRectFollowsTheFrame_data()
+{
+    // Window sizes in turn (the view fills the window, its text rect 4 pixels inside it).
+    QTest::addColumn<QList<QSize>>("sizes");
+
+    QTest::newRow("smaller, then back") << QList<QSize> { { 150, 60 }, { 300, 100 } };
+    QTest::newRow("squeezed to nothing, then back")
+        << QList<QSize> { { 6, 6 }, { 1, 1 }, { 300, 100 } };
+    QTest::newRow("wider than before") << QList<QSize> { { 40, 20 }, { 500, 160 } };
+}
+
+void TextViewTest::textRectFollowsTheFrame()
+{
+    QFETCH(QList<QSize>, sizes);
+
+    Fixture fixture = MakeFixture();
+    fixture.window->Lock();
+    fixture.window->SetSizeLimits(0, 2000, 0, 2000);
+    fixture.view->SetText("wwwww wwwww wwwww wwwww wwwww wwwww");
+    fixture.window->Unlock();
+    for (QSize size : sizes) {
+        fixture.window->Lock();
+        fixture.window->ResizeTo(size.width() - 1, size.height() - 1);
+        fixture.window->Unlock();
+        QVERIFY(Settle(fixture.window));
+    }
+
+    QSize last = sizes.back();
+    fixture.window->Lock();
+    BRect textRect = fixture.view->TextRect();
+    int32 lines = fixture.view->CountLines();
+    fixture.window->Unlock();
+    QCOMPARE(textRect, BRect(4, 4, last.width() - 1 - 4, last.height() - 1 - 4));
+    // Lines wrap at the text rect's new right edge, as in a view made at that size.
+    BRect frame(0, 0, last.width() - 1, last.height() - 1);
+    BTextView fresh(frame, "fresh", frame.InsetByCopy(4, 4), B_FOLLOW_NONE, B_WILL_DRAW);
+    fresh.SetText("wwwww wwwww wwwww wwwww wwwww wwwww");
+    QCOMPARE(lines, fresh.CountLines());
+    auto* native = fixture.window->Private()->widget->findChild<QPlainTextEdit*>();
+    QVERIFY(native != nullptr);
+    QTRY_COMPARE(native->viewport()->geometry(), QRect(4, 4, last.width() - 8, last.height() - 4));
     Close(fixture.window);
 }
 

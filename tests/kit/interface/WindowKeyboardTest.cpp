@@ -4,13 +4,17 @@
 
 #include <Application.h>
 #include <Box.h>
+#include <Button.h>
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <TextView.h>
 #include <View.h>
 
 #include "WindowPrivate.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <string>
@@ -75,6 +79,10 @@ private Q_SLOTS:
     void shortcutsReachTheirTargets_data();
     void shortcutsReachTheirTargets();
     void escapeReachesTheFocusedView();
+    void editingKeysGoToTheFocusedTextView_data();
+    void editingKeysGoToTheFocusedTextView();
+    void escapePressesCancelOrClosesADialog_data();
+    void escapePressesCancelOrClosesADialog();
 
 private:
     BApplication* fApplication = nullptr;
@@ -187,6 +195,208 @@ void WindowKeyboardTest::escapeReachesTheFocusedView()
     std::vector<std::string> keys = name->keys;
     window->Quit();
     QCOMPARE(keys, std::vector<std::string> { std::string(1, static_cast<char>(B_ESCAPE)) });
+}
+
+void WindowKeyboardTest::editingKeysGoToTheFocusedTextView_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("undoFirst");
+    QTest::addColumn<uint>("toWindow");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("clipboard");
+
+    // The field holds "one two" ("one" set, " two" typed), "two" selected; the clipboard
+    // holds "three". The window's menu has Ctrl+A, and shortcuts on the other keys.
+    const int control = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+A selects all")
+        << "field" << int(Qt::Key_A) << control << false << 0u << "one two"
+        << "one two"
+        << "three";
+    QTest::newRow("Ctrl+C copies")
+        << "field" << int(Qt::Key_C) << control << false << 0u << "one two"
+        << "two"
+        << "two";
+    QTest::newRow("Ctrl+X cuts") << "field" << int(Qt::Key_X) << control << false << 0u << "one "
+                                 << QString() << "two";
+    QTest::newRow("Ctrl+V pastes") << "field" << int(Qt::Key_V) << control << false << 0u
+                                   << "one three" << QString() << "three";
+    QTest::newRow("Ctrl+Z undoes the typing")
+        << "field" << int(Qt::Key_Z) << control << false << 0u << "one" << QString() << "three";
+    QTest::newRow("Shift+Ctrl+Z redoes it") << "field" << int(Qt::Key_Z) << (control | shift)
+                                            << true << 0u << "one two" << QString() << "three";
+    QTest::newRow("read-only text: Ctrl+A still selects")
+        << "read-only" << int(Qt::Key_A) << control << false << 0u << "one two"
+        << "one two"
+        << "three";
+    QTest::newRow("Shift+Ctrl+A is the window's")
+        << "field" << int(Qt::Key_A) << (control | shift) << false << uint('TAdd') << "one two"
+        << "two"
+        << "three";
+    QTest::newRow("no text view focused: the menu's Ctrl+A")
+        << "list" << int(Qt::Key_A) << control << false << uint('Tadd') << "one two"
+        << "two"
+        << "three";
+    QTest::newRow("no text view focused: the window's Ctrl+C")
+        << "list" << int(Qt::Key_C) << control << false << uint('Tcpy') << "one two"
+        << "two"
+        << "three";
+    QTest::newRow("a text view that takes no part: the menu's Ctrl+A")
+        << "passive" << int(Qt::Key_A) << control << false << uint('Tadd') << "one two"
+        << "two"
+        << "three";
+}
+
+void WindowKeyboardTest::editingKeysGoToTheFocusedTextView()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, undoFirst);
+    QFETCH(uint, toWindow);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, clipboard);
+
+    auto* window = new RecordingWindow(BRect(100, 100, 399, 299));
+    auto* bar = new BMenuBar(BRect(0, 0, 299, 10), "bar");
+    auto* file = new BMenu("File");
+    file->AddItem(new BMenuItem("Add Tracker", new BMessage('Tadd'), 'A'));
+    bar->AddItem(file);
+    window->AddChild(bar);
+    auto* field = new BTextView(BRect(0, 30, 199, 49), "field", BRect(2, 1, 197, 18),
+        B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+    window->AddChild(field);
+    auto* list = new KeyView(BRect(0, 60, 99, 99), "list");
+    window->AddChild(list);
+    window->Lock();
+    window->AddShortcut('C', 0, new BMessage('Tcpy'));
+    window->AddShortcut('A', B_SHIFT_KEY, new BMessage('TAdd'));
+    if (focus == "read-only") {
+        field->MakeEditable(false);
+    } else if (focus == "passive") {
+        field->MakeEditable(false);
+        field->MakeSelectable(false);
+    }
+    window->Unlock();
+    window->Show();
+
+    window->Lock();
+    field->SetText("one");
+    field->MakeFocus(true);
+    field->Select(3, 3);
+    window->Unlock();
+    if (focus == "field")
+        PostText(window, " two");
+    QVERIFY(Settle(window));
+    window->Lock();
+    if (focus != "field")
+        field->SetText("one two");
+    field->Select(4, 7);
+    if (focus == "list")
+        list->MakeFocus(true);
+    window->Unlock();
+    QGuiApplication::clipboard()->setText(QStringLiteral("three"));
+
+    QWidget* widget = window->Private()->widget;
+    if (undoFirst)
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(Settle(window));
+
+    window->Lock();
+    std::vector<uint32> windowGot;
+    for (const BMessage& message : window->received)
+        windowGot.push_back(message.what);
+    QString got = QString::fromUtf8(field->Text());
+    int32 start = 0;
+    int32 end = 0;
+    field->GetSelection(&start, &end);
+    QString selection = QString::fromUtf8(field->Text() + start, end - start);
+    window->Quit();
+    QCOMPARE(windowGot, toWindow != 0 ? std::vector<uint32> { toWindow } : std::vector<uint32>());
+    QCOMPARE(got, text);
+    QCOMPARE(selection, selected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void WindowKeyboardTest::escapePressesCancelOrClosesADialog_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::addColumn<int>("feel");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<uint>("toWindow");
+    QTest::addColumn<bool>("toFocus");
+
+    const int titled = B_TITLED_WINDOW_LOOK;
+    const int normal = B_NORMAL_WINDOW_FEEL;
+    // A Cancel button that closes the window, one labelled so that sends its own message.
+    QTest::newRow("Cancel closing the window")
+        << titled << normal << "closes" << 0 << true << 0u << false;
+    QTest::newRow("Cancel with its own message")
+        << titled << normal << "message" << 0 << false << uint('Tcan') << false;
+    QTest::newRow("a disabled Cancel: the focused view's")
+        << titled << normal << "disabled" << 0 << false << 0u << true;
+    QTest::newRow("a modal dialog's Cancel") << titled << int(B_MODAL_APP_WINDOW_FEEL) << "message"
+                                             << 0 << false << uint('Tcan') << false;
+    QTest::newRow("a floating panel without Cancel closes")
+        << int(B_FLOATING_WINDOW_LOOK) << normal << "" << 0 << true << 0u << false;
+    QTest::newRow("a modal dialog without Cancel closes")
+        << titled << int(B_MODAL_APP_WINDOW_FEEL) << "" << 0 << true << 0u << false;
+    QTest::newRow("a document window without Cancel: the focused view's")
+        << titled << normal << "" << 0 << false << 0u << true;
+    QTest::newRow("Ctrl+Escape presses nothing")
+        << titled << normal << "message" << int(Qt::ControlModifier) << false << 0u << true;
+}
+
+void WindowKeyboardTest::escapePressesCancelOrClosesADialog()
+{
+    QFETCH(int, look);
+    QFETCH(int, feel);
+    QFETCH(QString, cancel);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    QFETCH(uint, toWindow);
+    QFETCH(bool, toFocus);
+
+    auto* window = new RecordingWindow(BRect(100, 100, 349, 199));
+    window->SetLook(static_cast<window_look>(look));
+    window->SetFeel(static_cast<window_feel>(feel));
+    auto* field = new KeyView(BRect(10, 10, 109, 29), "field");
+    window->AddChild(field);
+    window->AddChild(new BButton(BRect(10, 60, 79, 79), "ok", "OK", new BMessage('Tok_')));
+    if (!cancel.isEmpty()) {
+        auto* button = new BButton(BRect(90, 60, 159, 79), "cancel", "Cancel",
+            new BMessage(cancel == "closes" ? uint32(B_QUIT_REQUESTED) : uint32('Tcan')));
+        window->AddChild(button);
+        if (cancel == "disabled")
+            button->SetEnabled(false);
+    }
+    window->Lock();
+    field->MakeFocus(true);
+    window->Unlock();
+    window->Show();
+    BMessenger messenger(window);
+
+    QTest::keyClick(window->Private()->widget, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
+    if (closes) {
+        QTRY_VERIFY(!messenger.IsValid());
+        return;
+    }
+    QVERIFY(Settle(window));
+    window->Lock();
+    std::vector<uint32> windowGot;
+    for (const BMessage& message : window->received)
+        windowGot.push_back(message.what);
+    bool focusGot = !field->keys.empty();
+    window->Quit();
+    QCOMPARE(windowGot, toWindow != 0 ? std::vector<uint32> { toWindow } : std::vector<uint32>());
+    QCOMPARE(focusGot, toFocus);
 }
 
 QTEST_APPLESS_MAIN(WindowKeyboardTest)
