@@ -136,7 +136,13 @@ void MenuWindow::Open(BPoint where, BRect opener, Side side)
         ResizeTo(width, height - 1);
         fMenu->ResizeTo(width, height - 1);
         fMenu->SetVisibleHeight(height);
-        fMenu->ScrollToItem(fMenu->FindMarked());
+        // The marked item opens in the middle, what lies round it in view.
+        if (BMenuItem* marked = fMenu->FindMarked()) {
+            BRect item = marked->Frame();
+            BRect bounds = fMenu->Bounds();
+            fMenu->ScrollItemsBy(
+                std::floor((item.top + item.bottom - bounds.top - bounds.bottom) / 2));
+        }
     }
     MoveTo(where);
     Show();
