@@ -45,20 +45,22 @@ foreach(tracker IN LISTS QUILLMERE_TRACKERS)
 endforeach()
 
 # The icon at the theme's usual sizes: the 16 and 32 pixel pictures as drawn, the larger
-# ones enlarged from the 32 pixel one.
+# ones enlarged from the 32 pixel one, and the 32 pixel picture again as the 16 pixel icon of
+# a screen scaled twice.
 set(icon_dir "${CMAKE_BINARY_DIR}/quillmere-icons")
 set(icon_sizes)
-foreach(icon IN ITEMS "16:icon16.txt:1" "32:icon32.txt:1" "64:icon32.txt:2" "128:icon32.txt:4")
+foreach(icon IN ITEMS "16x16:icon16.txt:1" "32x32:icon32.txt:1" "64x64:icon32.txt:2"
+        "128x128:icon32.txt:4" "16x16@2:icon32.txt:1")
     string(REPLACE ":" ";" icon "${icon}")
     list(GET icon 0 size)
     list(GET icon 1 source)
     list(GET icon 2 scale)
-    set(png "${icon_dir}/${size}x${size}/quillmere.png")
+    set(png "${icon_dir}/${size}/quillmere.png")
     add_custom_command(OUTPUT "${png}"
-        COMMAND ${CMAKE_COMMAND} -E make_directory "${icon_dir}/${size}x${size}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${icon_dir}/${size}"
         COMMAND iconpng "${PROJECT_SOURCE_DIR}/resources/quillmere/${source}" "${png}" ${scale}
         DEPENDS iconpng "${PROJECT_SOURCE_DIR}/resources/quillmere/${source}"
-        COMMENT "Rendering Quillmere's ${size} pixel icon"
+        COMMENT "Rendering Quillmere's ${size} icon"
         VERBATIM)
     list(APPEND folder_outputs "${png}")
     list(APPEND icon_sizes ${size})
@@ -78,8 +80,8 @@ install(FILES ${tracker_entries} DESTINATION "${QUILLMERE_INSTALL_DIR}/Trackers"
     COMPONENT quillmere)
 install(DIRECTORY DESTINATION "${QUILLMERE_INSTALL_DIR}/Bookmarks" COMPONENT quillmere)
 foreach(size IN LISTS icon_sizes)
-    install(FILES "${icon_dir}/${size}x${size}/quillmere.png"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+    install(FILES "${icon_dir}/${size}/quillmere.png"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps"
         COMPONENT quillmere)
 endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/quillmere/quillmere-mime.xml"

@@ -49,22 +49,48 @@ void BMenu::AttachedToWindow()
 void BMenu::Draw(BRect updateRect)
 {
     LayoutItems();
-    if (fLayout != B_ITEMS_IN_ROW) {
-        // A raised panel: light top and left edges, dark bottom and right ones.
-        BRect bounds = Bounds();
-        rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
-        SetDrawingMode(B_OP_COPY);
-        SetHighColor(tint_color(background, B_DARKEN_4_TINT));
-        StrokeRect(bounds);
-        SetHighColor(tint_color(background, B_LIGHTEN_2_TINT));
-        StrokeLine(
-            BPoint(bounds.left + 1, bounds.bottom - 1), BPoint(bounds.left + 1, bounds.top + 1));
-        StrokeLine(BPoint(bounds.right - 1, bounds.top + 1));
-    }
     for (BMenuItem* item : fItems) {
         if (item->fFrame.Intersects(updateRect))
             item->Draw();
     }
+    if (fLayout == B_ITEMS_IN_ROW)
+        return;
+    BRect bounds = Bounds();
+    rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
+    SetDrawingMode(B_OP_COPY);
+    if (IsScrollable()) {
+        // The arrows' bands cover the items scrolled under them; an arrow is greyed at the
+        // end it can scroll no further towards.
+        const float band = Measures::kScrollArrowHeight;
+        const float top = Bounds().top;
+        const float topMost = Measures::kBorder - band;
+        const float bottomMost
+            = std::max(topMost, fLayoutHeight - Measures::kBorder - fVisibleHeight + band);
+        for (int32 direction : { -1, 1 }) {
+            BRect area = direction < 0
+                ? BRect(bounds.left, bounds.top, bounds.right, bounds.top + band - 1)
+                : BRect(bounds.left, bounds.bottom - band + 1, bounds.right, bounds.bottom);
+            SetHighColor(background);
+            FillRect(area);
+            SetHighColor(tint_color(background, B_DARKEN_1_TINT));
+            float edge = direction < 0 ? area.bottom : area.top;
+            StrokeLine(BPoint(area.left + 1, edge), BPoint(area.right - 1, edge));
+            bool more = direction < 0 ? top > topMost : top < bottomMost;
+            SetHighColor(more ? ui_color(B_MENU_ITEM_TEXT_COLOR)
+                              : tint_color(background, B_DISABLED_LABEL_TINT));
+            float middle = std::floor((area.left + area.right) / 2);
+            float centre = std::floor((area.top + area.bottom) / 2);
+            float tip = centre + direction * 2;
+            float base = centre - direction * 2;
+            FillTriangle(BPoint(middle, tip), BPoint(middle - 4, base), BPoint(middle + 4, base));
+        }
+    }
+    // A raised panel: light top and left edges, dark bottom and right ones.
+    SetHighColor(tint_color(background, B_DARKEN_4_TINT));
+    StrokeRect(bounds);
+    SetHighColor(tint_color(background, B_LIGHTEN_2_TINT));
+    StrokeLine(BPoint(bounds.left + 1, bounds.bottom - 1), BPoint(bounds.left + 1, bounds.top + 1));
+    StrokeLine(BPoint(bounds.right - 1, bounds.top + 1));
 }
 
 void BMenu::GetPreferredSize(float* width, float* height)
@@ -360,11 +386,84 @@ void BMenu::LayoutItems() const
 BMenuItem* BMenu::ItemAtPoint(BPoint point) const
 {
     LayoutItems();
+    if (ScrollArrowAt(point) != 0)
+        return nullptr;
     for (BMenuItem* item : fItems) {
         if (item->fFrame.Contains(point))
             return item;
     }
     return nullptr;
+}
+
+void BMenu::SetVisibleHeight(float height)
+{
+    fVisibleHeight = fLayout == B_ITEMS_IN_ROW ? 0 : std::max(0.0f, height);
+    ScrollTo(0, IsScrollable() ? Measures::kBorder - Measures::kScrollArrowHeight : 0);
+}
+
+int32 BMenu::ScrollArrowAt(BPoint point) const
+{
+    if (!IsScrollable())
+        return 0;
+    BRect bounds = Bounds();
+    if (!bounds.Contains(point))
+        return 0;
+    if (point.y <= bounds.top + Measures::kScrollArrowHeight - 1)
+        return -1;
+    if (point.y >= bounds.bottom - Measures::kScrollArrowHeight + 1)
+        return 1;
+    return 0;
+}
+
+bool BMenu::ScrollItemsBy(float delta)
+{
+    if (!IsScrollable())
+        return false;
+    LayoutItems();
+    // At either end the outermost item lies right against its arrow's band.
+    const float band = Measures::kScrollArrowHeight;
+    const float topMost = Measures::kBorder - band;
+    const float bottomMost
+        = std::max(topMost, fLayoutHeight - Measures::kBorder - fVisibleHeight + band);
+    float top = Bounds().top;
+    float wanted = std::clamp(std::round(top + delta), topMost, bottomMost);
+    if (wanted == top)
+        return false;
+    ScrollTo(0, wanted);
+    return true;
+}
+
+void BMenu::ScrollToItem(const BMenuItem* item)
+{
+    if (!IsScrollable() || item == nullptr || item->fMenu != this)
+        return;
+    LayoutItems();
+    const float band = Measures::kScrollArrowHeight;
+    BRect bounds = Bounds();
+    BRect frame = item->fFrame;
+    if (frame.top < bounds.top + band)
+        ScrollItemsBy(frame.top - (bounds.top + band));
+    else if (frame.bottom > bounds.bottom - band)
+        ScrollItemsBy(frame.bottom - (bounds.bottom - band));
+}
+
+float BMenu::ScrollStep() const
+{
+    LayoutItems();
+    for (BMenuItem* item : fItems) {
+        if (dynamic_cast<BSeparatorItem*>(item) == nullptr)
+            return item->fFrame.Height() + 1;
+    }
+    font_height metrics;
+    GetFontHeight(&metrics);
+    return std::ceil(metrics.ascent + metrics.descent + metrics.leading) + Measures::kItemTop
+        + Measures::kItemBottom;
+}
+
+float BMenu::ScrollPage() const
+{
+    float shown = fVisibleHeight - 2 * Measures::kScrollArrowHeight;
+    return std::max(ScrollStep(), shown - ScrollStep());
 }
 
 void BMenu::InvalidateLayout()

@@ -82,12 +82,28 @@ protected:
     void SetResizeToFit(bool resize) { fResizeToFit = resize; }
     bool ResizeToFit() const { return fResizeToFit; }
 
+    // Kit-private for the menu classes: a column menu taller than the screen shows
+    // height pixels of its items at a time, between two scroll arrows; 0 shows them all.
+    void SetVisibleHeight(float height);
+    bool IsScrollable() const { return fVisibleHeight > 0; }
+    // -1 over the upper scroll arrow, 1 over the lower one, 0 elsewhere (menu coordinates).
+    int32 ScrollArrowAt(BPoint point) const;
+    // Scrolls the items by delta pixels (down when positive), within their range; false
+    // when they were already at that end.
+    bool ScrollItemsBy(float delta);
+    // Scrolls the least needed to show the whole of item.
+    void ScrollToItem(const BMenuItem* item);
+    // How far the items scroll per step of an arrow or the wheel, and per page.
+    float ScrollStep() const;
+    float ScrollPage() const;
+
 private:
     friend class BMenuItem;
     friend class BMenuBar;
     friend class BMenuField;
     friend class BPopUpMenu;
     friend struct MenuSession;
+    friend class MenuWindow;
 
     std::vector<BMenuItem*> fItems;
     BMenuItem* fSuperitem = nullptr;
@@ -102,4 +118,5 @@ private:
     mutable BFont fLayoutFont;
     mutable float fLayoutWidth = 0;
     mutable float fLayoutHeight = 0;
+    float fVisibleHeight = 0;
 };

@@ -85,12 +85,25 @@ Qt::PenJoinStyle QtJoin(join_mode join)
     }
 }
 
+// A pen a pixel of the view wide: on a scaled backing store that is more than one device
+// pixel.
+QPen ThinPen(const QPainter& painter, const QColor& color)
+{
+    return QPen(color, painter.transform().m11() == 1 ? 0 : 1);
+}
+
 void DrawLine(QPainter& painter, const QColor& color, BPoint a, BPoint b, float penSize,
     cap_mode cap = B_BUTT_CAP)
 {
     if (penSize <= 1.0f) {
-        painter.setPen(QPen(color, 0));
-        painter.drawPoints(LinePixels(a, b));
+        if (painter.transform().m11() == 1) {
+            painter.setPen(QPen(color, 0));
+            painter.drawPoints(LinePixels(a, b));
+            return;
+        }
+        // Scaled, each pixel is a square of device pixels.
+        for (const QPoint& pixel : LinePixels(a, b))
+            painter.fillRect(QRect(pixel, QSize(1, 1)), color);
         return;
     }
     QPen pen(color, penSize);
@@ -198,11 +211,15 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     WindowPrivate* windowPrivate = window->Private();
     windowPrivate->EnsureBacking();
     QRegion clip(VisibleWindowRect(view));
-    clip &= QRegion(windowPrivate->backing.rect());
+    clip &= QRegion(windowPrivate->BackingRect());
     if (inPaint)
         clip &= paintClip;
     if (clip.isEmpty())
         return;
+    // Painted at the backing store's resolution: clip and box in its device pixels.
+    const qreal scale = windowPrivate->backingScale;
+    const QRect update = clip.boundingRect();
+    clip = windowPrivate->ToBacking(clip);
 
     drawing_mode mode = view->DrawingMode();
     rgb_color high = view->HighColor();
@@ -234,8 +251,9 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     auto startPainting = [&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
-        QPoint offset = ViewToWindowOffset(view) - box.topLeft();
-        painter.translate(offset);
+        painter.translate(-box.topLeft());
+        painter.scale(scale, scale);
+        painter.translate(ViewToWindowOffset(view));
         BPoint origin = view->Origin();
         painter.translate(origin.x, origin.y);
     };
@@ -289,8 +307,8 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
                 // asked for, which would leave a dark fringe (and a ghost of text drawn in
                 // the background colour to hide it).
                 if (!solid) {
-                    int column = x - patternOrigin.x();
-                    int line = y - patternOrigin.y();
+                    int column = static_cast<int>(x / scale) - patternOrigin.x();
+                    int line = static_cast<int>(y / scale) - patternOrigin.y();
                     bool set = (fill.data[line & 7] & (0x80 >> (column & 7))) != 0;
                     rgb_color chosen = set ? high : low;
                     switch (mode) {
@@ -383,12 +401,12 @@ void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& pa
     if (bitmap != nullptr)
         kit_bitmap_write(bitmap, target, before, box);
     else if (!inPaint && OffGuiThread())
-        PostGuiWork([window, box] {
+        PostGuiWork([window, update] {
             if (WindowExists(window) && window->Private()->widget != nullptr)
-                window->Private()->widget->update(box);
+                window->Private()->widget->update(update);
         });
     else if (!inPaint && windowPrivate->widget != nullptr)
-        windowPrivate->widget->update(box);
+        windowPrivate->widget->update(update);
 }
 
 void ViewPrivate::RenderImage(const QImage& image, BRect source, BRect destination)
@@ -1352,7 +1370,7 @@ void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
     KIT_RECORD(StrokeRoundRect(rect, xRadius, yRadius, p));
     fPrivate->Render(
         [&](QPainter& painter, const QColor& color) {
-            painter.setPen(QPen(color, 0));
+            painter.setPen(ThinPen(painter, color));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(StrokeArea(rect), xRadius, yRadius);
         },
@@ -1405,7 +1423,7 @@ void BView::StrokeArc(BRect rect, float startAngle, float arcAngle, pattern p)
     KIT_RECORD(StrokeArc(rect, startAngle, arcAngle, p));
     fPrivate->Render(
         [&](QPainter& painter, const QColor& color) {
-            painter.setPen(QPen(color, 0));
+            painter.setPen(ThinPen(painter, color));
             painter.setBrush(Qt::NoBrush);
             painter.drawArc(StrokeArea(rect), Round(startAngle * 16), Round(arcAngle * 16));
         },

@@ -351,7 +351,9 @@ void KitWindowWidget::paintEvent(QPaintEvent* event)
     fPaintDepth++;
     fWindow->Private()->RenderDirty();
     QPainter painter(this);
-    painter.drawImage(event->rect(), fWindow->Private()->backing, event->rect());
+    WindowPrivate* windowPrivate = fWindow->Private();
+    painter.drawImage(QRectF(event->rect()), windowPrivate->backing,
+        QRectF(windowPrivate->ToBacking(event->rect())));
     fPaintDepth--;
 }
 
@@ -713,7 +715,7 @@ void WindowPrivate::SyncWidget()
     if (show) {
         shown = true;
         EnsureBacking();
-        dirty = QRegion(backing.rect());
+        dirty = QRegion(BackingRect());
         widget->show();
     } else if (hideLevel > 0 && widget->isVisible()) {
         widget->hide();
@@ -743,17 +745,49 @@ void WindowPrivate::EnsureBacking()
 {
     if (widget == nullptr || offscreen != nullptr || OffGuiThread())
         return;
-    QSize size = widget->size();
-    if (backing.size() == size)
+    const qreal scale = widget->devicePixelRatioF();
+    const QSize size(static_cast<int>(std::ceil(widget->width() * scale)),
+        static_cast<int>(std::ceil(widget->height() * scale)));
+    if (backing.size() == size && backingScale == scale)
         return;
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(Qt::white);
-    if (!backing.isNull()) {
+    if (!backing.isNull() && backingScale == scale) {
         QPainter painter(&resized);
         painter.drawImage(0, 0, backing);
     }
     backing = resized;
-    dirty = QRegion(backing.rect());
+    backingScale = scale;
+    dirty = QRegion(BackingRect());
+}
+
+QRect WindowPrivate::BackingRect() const
+{
+    if (backingScale == 1)
+        return backing.rect();
+    return QRect(
+        0, 0, qRound(backing.width() / backingScale), qRound(backing.height() / backingScale));
+}
+
+QRect WindowPrivate::ToBacking(const QRect& rect) const
+{
+    if (backingScale == 1 || rect.isEmpty())
+        return rect;
+    const int left = static_cast<int>(std::floor(rect.left() * backingScale));
+    const int top = static_cast<int>(std::floor(rect.top() * backingScale));
+    const int right = static_cast<int>(std::ceil((rect.right() + 1) * backingScale));
+    const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) * backingScale));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QRegion WindowPrivate::ToBacking(const QRegion& region) const
+{
+    if (backingScale == 1)
+        return region;
+    QRegion result;
+    for (const QRect& rect : region)
+        result += ToBacking(rect);
+    return result;
 }
 
 void WindowPrivate::Invalidate(const QRect& rect)
@@ -1367,7 +1401,7 @@ void BWindow::Show()
         return;
     fPrivate->shown = true;
     fPrivate->EnsureBacking();
-    fPrivate->dirty = QRegion(fPrivate->backing.rect());
+    fPrivate->dirty = QRegion(fPrivate->BackingRect());
     fPrivate->widget->show();
     // Native widgets attached while the window was hidden were hidden with it.
     fTopView->Private()->SyncNativeTree();

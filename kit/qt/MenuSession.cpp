@@ -18,6 +18,8 @@
 #include <SeparatorItem.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -64,6 +66,15 @@ BWindow* MenuSession::WindowFor(const BMenuItem* item)
     return nullptr;
 }
 
+BMenuItem* MenuSession::SelectedItem(const BMenu* menu)
+{
+    for (BMenuItem* item : menu->fItems) {
+        if (item->fSelected)
+            return item;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<MenuSession> MenuSession::Current()
 {
     return sCurrent;
@@ -101,7 +112,7 @@ std::shared_ptr<MenuSession> MenuSession::StartPopUp(BPopUpMenu* menu, BPoint wh
     sCurrent = session;
     auto* window = new MenuWindow(menu, session);
     session->fLevels.push_back({ menu, window });
-    window->Open(where);
+    window->Open(where, BRect(), MenuWindow::kAtPoint);
     return session;
 }
 
@@ -136,8 +147,24 @@ void MenuSession::Mouse(uint32 what, BPoint where, uint32 buttons)
     if (fDone)
         return;
     auto self = shared_from_this();
+    fPointer = where;
+    fButtons = buttons;
+    fHasPointer = true;
     int32 level = -1;
     BMenuItem* item = Hit(where, &level);
+    int32 arrow = 0;
+    if (level >= 0) {
+        BMenu* menu = fLevels[static_cast<size_t>(level)].menu;
+        arrow = menu->ScrollArrowAt(menu->ConvertFromScreen(where));
+    }
+    if (arrow == 0 || level != fArrowLevel || arrow != fArrowDirection)
+        fArrowSince = 0;
+    fArrowLevel = arrow != 0 ? level : -1;
+    fArrowDirection = arrow;
+    // The pointer resting on a scroll arrow scrolls the menu at each pulse of its window;
+    // it neither selects nor closes anything.
+    if (arrow != 0 && what != B_MOUSE_UP)
+        return;
 
     if (what == B_MOUSE_DOWN) {
         if (level < 0) {
@@ -213,6 +240,10 @@ void MenuSession::Key(const char* bytes)
     BMenuItem* selected = Selected(focus);
     int32 next = focus + 1;
     bool hasNext = next < static_cast<int32>(fLevels.size());
+    // From a bar whose menu is open, the keys that go through a menu act on that menu.
+    int32 column = row ? (hasNext ? next : -1) : focus;
+    int32 columnCount = column >= 0 ? fLevels[static_cast<size_t>(column)].menu->CountItems() : 0;
+    bool typing = !fTyped.empty() && system_time() - fTypedAt <= kTypeAheadTime;
 
     switch (bytes[0]) {
     case B_ESCAPE:
@@ -246,8 +277,27 @@ void MenuSession::Key(const char* bytes)
         }
         break;
     }
-    case B_ENTER:
+    case B_HOME:
+        if (column >= 0)
+            SelectFrom(column, 0, 1);
+        break;
+    case B_END:
+        if (column >= 0)
+            SelectFrom(column, columnCount - 1, -1);
+        break;
+    case B_PAGE_UP:
+    case B_PAGE_DOWN:
+        if (column >= 0)
+            MovePage(column, bytes[0] == B_PAGE_UP ? -1 : 1);
+        break;
     case B_SPACE:
+        // A space within a typed prefix belongs to it.
+        if (typing && column >= 0) {
+            TypeAhead(column, bytes);
+            break;
+        }
+        [[fallthrough]];
+    case B_ENTER:
         if (selected == nullptr)
             break;
         if (selected->Submenu() != nullptr) {
@@ -258,8 +308,60 @@ void MenuSession::Key(const char* bytes)
         }
         break;
     default:
+        if (column >= 0 && static_cast<unsigned char>(bytes[0]) > B_SPACE && bytes[0] != B_DELETE)
+            TypeAhead(column, bytes);
         break;
     }
+}
+
+void MenuSession::Wheel(BPoint where, float delta)
+{
+    if (fDone || delta == 0 || fLevels.empty())
+        return;
+    auto self = shared_from_this();
+    int32 level = -1;
+    Hit(where, &level);
+    if (level < 0)
+        level = static_cast<int32>(fLevels.size()) - 1;
+    BMenu* menu = fLevels[static_cast<size_t>(level)].menu;
+    if (!menu->IsScrollable())
+        return;
+    ScrollLevel(level, delta * kWheelLines * menu->ScrollStep());
+    // Another item now lies under the pointer.
+    if (!fDone && fHasPointer)
+        Mouse(B_MOUSE_MOVED, fPointer, fButtons);
+}
+
+void MenuSession::Pulse(BMenu* menu)
+{
+    if (fDone || fArrowDirection == 0 || fArrowLevel < 0
+        || fArrowLevel >= static_cast<int32>(fLevels.size())
+        || fLevels[static_cast<size_t>(fArrowLevel)].menu != menu)
+        return;
+    auto self = shared_from_this();
+    // The items go a line per interval, however long the drawing takes, and the longer the
+    // pointer rests there, the faster: up to four lines an interval.
+    bigtime_t now = system_time();
+    if (fArrowSince == 0) {
+        fArrowSince = now;
+        fArrowPulseAt = now - kScrollInterval;
+    }
+    float intervals = std::max(1.0f,
+        std::round(static_cast<float>(now - fArrowPulseAt) / static_cast<float>(kScrollInterval)));
+    float speed = std::min(4.0f, 1.0f + static_cast<float>(now - fArrowSince) / kScrollSpeedUp);
+    fArrowPulseAt = now;
+    float lines = std::round(intervals * speed);
+    ScrollLevel(fArrowLevel, static_cast<float>(fArrowDirection) * lines * menu->ScrollStep());
+}
+
+void MenuSession::ScrollLevel(int32 level, float delta)
+{
+    BMenu* menu = fLevels[static_cast<size_t>(level)].menu;
+    if (!menu->ScrollItemsBy(delta))
+        return;
+    // A submenu does not stay open beside an item that scrolled away.
+    if (level + 1 < static_cast<int32>(fLevels.size()))
+        Select(level, nullptr);
 }
 
 BMenuItem* MenuSession::Hit(BPoint where, int32* level) const
@@ -283,11 +385,7 @@ BMenuItem* MenuSession::Selected(int32 level) const
 {
     if (level < 0 || level >= static_cast<int32>(fLevels.size()))
         return nullptr;
-    for (BMenuItem* item : fLevels[static_cast<size_t>(level)].menu->fItems) {
-        if (item->fSelected)
-            return item;
-    }
-    return nullptr;
+    return SelectedItem(fLevels[static_cast<size_t>(level)].menu);
 }
 
 int32 MenuSession::FocusLevel() const
@@ -311,6 +409,7 @@ void MenuSession::Select(int32 level, BMenuItem* item)
     if (item == nullptr)
         return;
     item->Highlight(true);
+    fLevels[static_cast<size_t>(level)].menu->ScrollToItem(item);
     if (item->Submenu() != nullptr)
         Open(level, item);
 }
@@ -339,6 +438,88 @@ void MenuSession::MoveSelection(int32 level, int32 direction)
     }
 }
 
+bool MenuSession::SelectFrom(int32 level, int32 start, int32 direction)
+{
+    const std::vector<BMenuItem*>& items = fLevels[static_cast<size_t>(level)].menu->fItems;
+    for (int32 index = start; index >= 0 && index < static_cast<int32>(items.size());
+         index += direction) {
+        if (IsChoosable(items[static_cast<size_t>(index)])) {
+            Select(level, items[static_cast<size_t>(index)]);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MenuSession::MovePage(int32 level, int32 direction)
+{
+    BMenu* menu = fLevels[static_cast<size_t>(level)].menu;
+    const std::vector<BMenuItem*>& items = menu->fItems;
+    int32 count = static_cast<int32>(items.size());
+    int32 current = menu->IndexOf(Selected(level));
+    if (current < 0) {
+        SelectFrom(level, direction > 0 ? 0 : count - 1, direction);
+        return;
+    }
+    // The farthest item that starts within a page of the selected one, then the nearest
+    // choosable item back from there, or failing that on beyond it.
+    float page = menu->ScrollPage();
+    float limit = items[static_cast<size_t>(current)]->Frame().top + direction * page;
+    int32 target = current;
+    for (int32 index = current + direction; index >= 0 && index < count; index += direction) {
+        float top = items[static_cast<size_t>(index)]->Frame().top;
+        if (direction > 0 ? top > limit : top < limit)
+            break;
+        target = index;
+    }
+    for (int32 index = target; index != current; index -= direction) {
+        if (IsChoosable(items[static_cast<size_t>(index)])) {
+            Select(level, items[static_cast<size_t>(index)]);
+            return;
+        }
+    }
+    SelectFrom(level, target + direction, direction);
+}
+
+void MenuSession::TypeAhead(int32 level, const char* bytes)
+{
+    bigtime_t now = system_time();
+    if (now - fTypedAt > kTypeAheadTime)
+        fTyped.clear();
+    fTypedAt = now;
+    std::string typed = bytes;
+    // The same letter again moves on to the next item that starts with it; more letters
+    // narrow the prefix, from the selected item on.
+    bool again = !fTyped.empty() && fTyped.size() % typed.size() == 0;
+    for (size_t at = 0; again && at < fTyped.size(); at += typed.size())
+        again = fTyped.compare(at, typed.size(), typed) == 0;
+    fTyped += typed;
+    std::string prefix = again ? typed : fTyped;
+    for (char& letter : prefix)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+
+    BMenu* menu = fLevels[static_cast<size_t>(level)].menu;
+    const std::vector<BMenuItem*>& items = menu->fItems;
+    int32 count = static_cast<int32>(items.size());
+    int32 current = menu->IndexOf(Selected(level));
+    int32 start = again ? current + 1 : std::max<int32>(current, 0);
+    for (int32 step = 0; step < count; step++) {
+        BMenuItem* candidate = items[static_cast<size_t>((start + step) % count)];
+        if (!IsChoosable(candidate))
+            continue;
+        std::string label = candidate->Label();
+        if (label.size() < prefix.size())
+            continue;
+        bool matches = true;
+        for (size_t at = 0; matches && at < prefix.size(); at++)
+            matches = std::tolower(static_cast<unsigned char>(label[at])) == prefix[at];
+        if (matches) {
+            Select(level, candidate);
+            return;
+        }
+    }
+}
+
 void MenuSession::SelectFirst(int32 level)
 {
     if (Selected(level) == nullptr)
@@ -351,13 +532,20 @@ void MenuSession::Open(int32 level, BMenuItem* item)
     BMenu* submenu = item->Submenu();
     BRect frame = item->Frame();
     BPoint where;
-    if (menu->fFieldStyle || menu->Layout() == B_ITEMS_IN_ROW)
+    BRect opener;
+    MenuWindow::Side side;
+    if (menu->fFieldStyle || menu->Layout() == B_ITEMS_IN_ROW) {
         where = menu->ConvertToScreen(BPoint(frame.left, menu->Bounds().bottom + 1));
-    else
+        opener = menu->ConvertToScreen(frame);
+        side = MenuWindow::kBelow;
+    } else {
         where = menu->ConvertToScreen(BPoint(frame.right + 1, frame.top - kBorder));
+        opener = menu->ConvertToScreen(menu->Bounds());
+        side = MenuWindow::kBeside;
+    }
     auto* window = new MenuWindow(submenu, weak_from_this());
     fLevels.push_back({ submenu, window });
-    window->Open(where);
+    window->Open(where, opener, side);
 }
 
 void MenuSession::CloseFrom(int32 level)

@@ -18,9 +18,18 @@ public:
     void DispatchMessage(BMessage* message, BHandler* handler) override;
     bool QuitRequested() override;
 
-    // Shows the window with its top-left corner at where (screen coordinates), moved back
-    // onto the screen when it would leave it.
-    void Open(BPoint where);
+    // How a menu opens against the item that opened it.
+    enum Side {
+        kAtPoint,
+        kBelow,
+        kBeside
+    };
+    // Shows the window with its top-left corner at where (screen coordinates), kept on the
+    // screen's usable area: a menu that would leave it opens on the other side of opener
+    // (above it when opened below, left of it when opened beside it) when it fits there, or
+    // is shifted; a menu taller than the area is cut to it and scrolls, its marked item in
+    // view.
+    void Open(BPoint where, BRect opener = BRect(), Side side = kAtPoint);
     // Takes the menu out and closes the window; the window deletes itself.
     void Dismiss();
     BMenu* Menu() const { return fMenu; }

@@ -75,6 +75,11 @@ struct WindowPrivate {
 
     // Marks rect (window coordinates) for redrawing by the views' Draw hooks.
     void Invalidate(const QRect& rect);
+    // The backing store's extent in the window's pixels, and a rectangle or region of
+    // those pixels as the backing store's device pixels that cover it.
+    QRect BackingRect() const;
+    QRect ToBacking(const QRect& rect) const;
+    QRegion ToBacking(const QRegion& region) const;
     // Replays Draw for the dirty region into the backing store.
     void RenderDirty();
     void EnsureBacking();
@@ -104,7 +109,11 @@ struct WindowPrivate {
     bool limitsChanged = false;
     bool subsetChanged = false;
     QTimer* pulseTimer = nullptr;
+    // The views draw into the backing store at the screen's resolution: backingScale device
+    // pixels to a pixel of the window (QT_SCALE_FACTOR, the desktop's scale); 1 for a
+    // bitmap's window. Regions and rectangles elsewhere are in the window's own pixels.
     QImage backing;
+    qreal backingScale = 1;
     QRegion dirty;
     bool pulsePending = false;
     bool shown = false;

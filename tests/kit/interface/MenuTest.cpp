@@ -14,8 +14,10 @@
 #include "MenuSession.h"
 #include "WindowPrivate.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -214,6 +216,87 @@ BPopUpMenu* MakeChoices()
     return menu;
 }
 
+// The screen's usable area, where menus must stay.
+BRect UsableArea()
+{
+    QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return BRect(area.left(), area.top(), area.right(), area.bottom());
+}
+
+// A menu of sounds twice as tall as the screen, "<none>" and "Other…" last, as a sound
+// menu with a full folder. The last item sends 'Toth', the others 'Tsnd'.
+BPopUpMenu* MakeLongMenu(const std::vector<std::string>& firstLabels = {})
+{
+    auto* menu = new BPopUpMenu("sounds", false, false);
+    for (const std::string& label : firstLabels)
+        menu->AddItem(new BMenuItem(label.c_str(), new BMessage('Tsnd')));
+    float width = 0;
+    float oneItem = 0;
+    menu->AddItem(new BMenuItem("sound-000.wav", new BMessage('Tsnd')));
+    menu->GetPreferredSize(&width, &oneItem);
+    const int count = int(2 * (UsableArea().Height() + 1) / oneItem);
+    for (int index = 1; index < count; index++) {
+        std::string label = "sound-" + std::to_string(1000 + index).substr(1) + ".wav";
+        menu->AddItem(new BMenuItem(label.c_str(), new BMessage('Tsnd')));
+    }
+    menu->AddSeparatorItem();
+    menu->AddItem(new BMenuItem("<none>", new BMessage('Tsnd')));
+    menu->AddItem(new BMenuItem("Other…", new BMessage('Toth')));
+    return menu;
+}
+
+// Whether the whole of item shows between the scroll arrows of its open menu.
+bool Shown(const BMenuItem* item)
+{
+    BRect bounds = item->Menu()->Bounds();
+    BRect frame = item->Frame();
+    return frame.top >= bounds.top + MenuSession::kScrollArrowHeight
+        && frame.bottom <= bounds.bottom - MenuSession::kScrollArrowHeight;
+}
+
+int32 FirstShown(const BMenu* menu)
+{
+    for (int32 index = 0; index < menu->CountItems(); index++) {
+        if (Shown(menu->ItemAt(index)))
+            return index;
+    }
+    return -1;
+}
+
+int32 ShownCount(const BMenu* menu)
+{
+    int32 shown = 0;
+    for (int32 index = 0; index < menu->CountItems(); index++)
+        shown += Shown(menu->ItemAt(index)) ? 1 : 0;
+    return shown;
+}
+
+int32 SelectedIndex(BMenu* menu)
+{
+    BMenuItem* selected = MenuSession::SelectedItem(menu);
+    return selected != nullptr ? menu->IndexOf(selected) : -1;
+}
+
+void PostWheel(BWindow* window, BPoint where, float notches)
+{
+    BMessage message(B_MOUSE_WHEEL_CHANGED);
+    message.AddInt64("when", system_time());
+    message.AddFloat("be:wheel_delta_x", 0);
+    message.AddFloat("be:wheel_delta_y", notches);
+    message.AddPoint("_kit_where_", where);
+    window->PostMessage(&message, window);
+}
+
+// Opens menu on its own at where and waits for its window.
+BWindow* OpenAsync(BPopUpMenu* menu, BPoint where, bool deliver = false)
+{
+    menu->SetAsyncAutoDestruct(false);
+    menu->Go(where, deliver, true, true);
+    if (!QTest::qWaitFor([menu] { return menu->Window() != nullptr; }, 5000))
+        return nullptr;
+    return menu->Window();
+}
+
 } // namespace
 
 class MenuTest : public QObject {
@@ -238,6 +321,13 @@ private Q_SLOTS:
     void quickClickLeavesTheMenuFieldOpen();
     void pressAfterTheMenuTookTheReleaseReachesTheViewUnderIt();
     void rendersMenuBarAndOpenMenu();
+    void longMenuIsCutToTheScreen_data();
+    void longMenuIsCutToTheScreen();
+    void keysScrollALongMenu();
+    void wheelAndArrowsScrollALongMenu();
+    void typingJumpsToAnItem_data();
+    void typingJumpsToAnItem();
+    void menusStayOnTheScreen();
 
 private:
     BApplication* fApplication = nullptr;
@@ -810,6 +900,270 @@ void MenuTest::rendersMenuBarAndOpenMenu()
     };
     QVERIFY(darkest(disabled->Frame()) > darkest(file->ItemAt(0)->Frame()));
     PostKey(popup, B_ESCAPE);
+    QVERIFY(QTest::qWaitFor([file] { return file->Window() == nullptr; }, 5000));
+    Close(window);
+}
+
+void MenuTest::longMenuIsCutToTheScreen_data()
+{
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<int>("marked");
+
+    // Where the menu is asked to open, as a share of the screen, and the item marked
+    // (counted from the end when negative).
+    QTest::newRow("top left") << 0.0f << 0.0f << -1000;
+    QTest::newRow("middle") << 0.5f << 0.5f << -1000;
+    QTest::newRow("bottom right") << 1.0f << 1.0f << -1000;
+    QTest::newRow("marked item far down") << 0.3f << 0.4f << -3;
+}
+
+void MenuTest::longMenuIsCutToTheScreen()
+{
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(int, marked);
+
+    BPopUpMenu* menu = MakeLongMenu();
+    BMenuItem* markedItem = marked > -1000 ? menu->ItemAt(menu->CountItems() + marked) : nullptr;
+    if (markedItem != nullptr)
+        markedItem->SetMarked(true);
+    float width = 0;
+    float height = 0;
+    menu->GetPreferredSize(&width, &height);
+    BRect area = UsableArea();
+    QVERIFY(height > area.Height());
+    BWindow* popup
+        = OpenAsync(menu, BPoint(area.left + x * area.Width(), area.top + y * area.Height()));
+    QVERIFY(popup != nullptr);
+
+    // The window is the usable area's height, on it, and the menu shows a part of its items
+    // between two arrows.
+    BRect frame = popup->Frame();
+    QCOMPARE(frame.Height(), area.Height());
+    QVERIFY(area.Contains(frame));
+    QCOMPARE(menu->Bounds().Height(), frame.Height());
+    int32 shown = ShownCount(menu);
+    QVERIFY(shown > 3);
+    QVERIFY(shown < menu->CountItems() / 2 + 1);
+    if (markedItem != nullptr) {
+        QVERIFY(Shown(markedItem));
+    } else {
+        QCOMPARE(FirstShown(menu), 0);
+    }
+    PostKey(popup, B_ESCAPE);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() == nullptr; }, 5000));
+    // Closed, it is whole again.
+    QCOMPARE(menu->Bounds().top, 0.0f);
+    delete menu;
+}
+
+void MenuTest::keysScrollALongMenu()
+{
+    BPopUpMenu* menu = MakeLongMenu();
+    BWindow* popup = OpenAsync(menu, BPoint(20, 20));
+    QVERIFY(popup != nullptr);
+    const int32 last = menu->CountItems() - 1;
+    const int32 shown = ShownCount(menu);
+    auto press = [&](char key, int32 times = 1) {
+        for (int32 time = 0; time < times; time++)
+            PostKey(popup, key);
+    };
+    auto selectedBecomes = [menu](int32 index) {
+        return QTest::qWaitFor([menu, index] { return SelectedIndex(menu) == index; }, 5000);
+    };
+
+    // End reaches the last item, scrolled into view; Home the first.
+    press(B_END);
+    QVERIFY(selectedBecomes(last));
+    QVERIFY(Shown(menu->ItemAt(last)));
+    QVERIFY(FirstShown(menu) > 0);
+    press(B_HOME);
+    QVERIFY(selectedBecomes(0));
+    QCOMPARE(FirstShown(menu), 0);
+
+    // Down past the lower edge scrolls the items up by one each time.
+    press(B_DOWN_ARROW, shown + 2);
+    QVERIFY(selectedBecomes(shown + 2));
+    QVERIFY(Shown(menu->ItemAt(shown + 2)));
+    QCOMPARE(FirstShown(menu), 3);
+    // Up past the upper edge scrolls back.
+    press(B_UP_ARROW, shown + 2);
+    QVERIFY(selectedBecomes(0));
+    QCOMPARE(FirstShown(menu), 0);
+    // Up from the first item wraps round to the last.
+    press(B_UP_ARROW);
+    QVERIFY(selectedBecomes(last));
+    QVERIFY(Shown(menu->ItemAt(last)));
+
+    // Page Down and Page Up move by a page less an item, the one selected before staying in
+    // view.
+    press(B_HOME);
+    QVERIFY(selectedBecomes(0));
+    press(B_PAGE_DOWN);
+    QVERIFY(selectedBecomes(shown - 1));
+    QVERIFY(Shown(menu->ItemAt(shown - 1)));
+    press(B_PAGE_UP);
+    QVERIFY(selectedBecomes(0));
+    press(B_END);
+    QVERIFY(selectedBecomes(last));
+    press(B_PAGE_UP);
+    QVERIFY(selectedBecomes(last - (shown - 1)));
+    QVERIFY(Shown(menu->ItemAt(last - (shown - 1))));
+    press(B_PAGE_DOWN);
+    QVERIFY(selectedBecomes(last));
+
+    PostKey(popup, B_ESCAPE);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() == nullptr; }, 5000));
+    delete menu;
+}
+
+void MenuTest::wheelAndArrowsScrollALongMenu()
+{
+    auto* window = new MenuWindowUnderTest(BRect(300, 100, 499, 199));
+    window->Show();
+    BPopUpMenu* menu = MakeLongMenu();
+    menu->SetTargetForItems(window);
+    BWindow* popup = OpenAsync(menu, BPoint(20, 20), true);
+    QVERIFY(popup != nullptr);
+    // Points in the pop-up's coordinates: the menu's own less its scroll.
+    const float width = menu->Bounds().Width();
+    const float height = menu->Bounds().Height();
+    const BPoint middle(std::floor(width / 2), std::floor(height / 2));
+    auto underPointer = [menu, middle] {
+        BMenuItem* selected = menu->ItemAt(SelectedIndex(menu));
+        return selected != nullptr
+            && selected->Frame().Contains(middle + BPoint(0, menu->Bounds().top));
+    };
+
+    // A notch of the wheel down scrolls three lines, and the item now under the pointer is
+    // selected; a notch up goes back.
+    PostMouse(popup, B_MOUSE_MOVED, middle, 0);
+    PostWheel(popup, middle, 1);
+    QVERIFY(QTest::qWaitFor([menu] { return FirstShown(menu) == 3; }, 5000));
+    QVERIFY(underPointer());
+    PostWheel(popup, middle, -1);
+    QVERIFY(QTest::qWaitFor([menu] { return FirstShown(menu) == 0; }, 5000));
+    QVERIFY(underPointer());
+
+    // The pointer resting on the lower arrow scrolls down to the end, where "Other…" shows;
+    // on the upper arrow back to the top.
+    const float band = MenuSession::kScrollArrowHeight;
+    const BPoint lowerArrow(middle.x, height - band / 2);
+    const BPoint upperArrow(middle.x, band / 2);
+    BMenuItem* other = menu->ItemAt(menu->CountItems() - 1);
+    PostMouse(popup, B_MOUSE_MOVED, lowerArrow, 0);
+    QVERIFY(QTest::qWaitFor([other] { return Shown(other); }, 20000));
+    PostMouse(popup, B_MOUSE_MOVED, upperArrow, 0);
+    QVERIFY(QTest::qWaitFor([menu] { return FirstShown(menu) == 0; }, 20000));
+    PostMouse(popup, B_MOUSE_MOVED, lowerArrow, 0);
+    QVERIFY(QTest::qWaitFor([other] { return Shown(other); }, 20000));
+
+    // A click on it chooses it. Pop-up coordinates are the menu's less its scroll.
+    BRect frame = other->Frame().OffsetByCopy(0, -menu->Bounds().top);
+    PostClick(popup, frame);
+    QVERIFY(QTest::qWaitFor([menu] { return menu->Window() == nullptr; }, 5000));
+    QVERIFY(Settle(window));
+    QCOMPARE(window->received.size(), size_t(1));
+    QCOMPARE(window->received[0].what, uint32('Toth'));
+    delete menu;
+    Close(window);
+}
+
+void MenuTest::typingJumpsToAnItem_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("a letter") << "z"
+                              << "zebra.wav";
+    QTest::newRow("letters narrow the prefix, whatever their case") << "bi"
+                                                                    << "Bird.wav";
+    QTest::newRow("the same letter again moves on") << "bb"
+                                                    << "Bird.wav";
+    QTest::newRow("three times") << "bbb"
+                                 << "blip.wav";
+    QTest::newRow("a space inside the prefix") << "add b"
+                                               << "Add Bookmark";
+    QTest::newRow("no match keeps the selection") << "bq"
+                                                  << "bell.wav";
+    QTest::newRow("an item below the screen") << "<"
+                                              << "<none>";
+    QTest::newRow("the last item") << "ot"
+                                   << "Other…";
+}
+
+void MenuTest::typingJumpsToAnItem()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    BPopUpMenu* menu = MakeLongMenu(
+        { "Add Tracker", "Add Bookmark", "bell.wav", "Bird.wav", "blip.wav", "zebra.wav" });
+    WhenOpen(menu, [menu, typed](BWindow* popup) {
+        QByteArray bytes = typed.toUtf8();
+        for (char letter : bytes)
+            PostKey(popup, letter);
+        PostKey(popup, B_ENTER);
+    });
+    // Escape as a last resort, so a failing row cannot hang the run.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [menu] {
+        if (menu->Window() != nullptr)
+            PostKey(menu->Window(), B_ESCAPE);
+    });
+    guard.start(10000);
+    BMenuItem* item = menu->Go(BPoint(50, 50), false, true);
+    guard.stop();
+    QCOMPARE(QString::fromUtf8(item != nullptr ? item->Label() : ""), chosen);
+    delete menu;
+}
+
+void MenuTest::menusStayOnTheScreen()
+{
+    BRect area = UsableArea();
+
+    // A pop-up asked for at the screen's corner is shifted onto it.
+    BPopUpMenu* popUp = MakeChoices();
+    BWindow* popup = OpenAsync(popUp, area.RightBottom() - BPoint(5, 5));
+    QVERIFY(popup != nullptr);
+    QVERIFY(area.Contains(popup->Frame()));
+    // Its submenu, with no room on the right, opens on the left.
+    PostKey(popup, B_UP_ARROW);
+    PostKey(popup, B_RIGHT_ARROW);
+    BMenu* more = popUp->SubmenuAt(popUp->CountItems() - 1);
+    QVERIFY(QTest::qWaitFor([more] { return more->Window() != nullptr; }, 5000));
+    BRect submenu = more->Window()->Frame();
+    QVERIFY(area.Contains(submenu));
+    QVERIFY(submenu.right < popup->Frame().left);
+    PostKey(more->Window(), B_ESCAPE);
+    QVERIFY(QTest::qWaitFor([popUp] { return popUp->Window() == nullptr; }, 5000));
+    delete popUp;
+
+    // A bar at the bottom of the screen opens its menu upwards, over the bar.
+    auto* window = new MenuWindowUnderTest(
+        BRect(area.left + 40, area.bottom - 60, area.left + 339, area.bottom - 20));
+    auto* bar = new BMenuBar(BRect(0, 0, 299, 10), "MENUBAR");
+    auto* file = new BMenu("File");
+    for (const char* label : { "New", "Open", "Save", "Close", "Quit" })
+        file->AddItem(new BMenuItem(label, new BMessage('Tfil')));
+    bar->AddItem(file);
+    window->AddChild(bar);
+    window->Show();
+    PostClick(window, bar->ItemAt(0)->Frame());
+    QVERIFY(QTest::qWaitFor([file] { return file->Window() != nullptr; }, 5000));
+    BRect menuFrame = file->Window()->Frame();
+    QVERIFY(area.Contains(menuFrame));
+    window->Lock();
+    BRect title = bar->ConvertToScreen(bar->ItemAt(0)->Frame());
+    window->Unlock();
+    QVERIFY(menuFrame.bottom < title.top);
+    float width = 0;
+    float height = 0;
+    file->GetPreferredSize(&width, &height);
+    QCOMPARE(menuFrame.Height(), height);
+    PostKey(file->Window(), B_ESCAPE);
     QVERIFY(QTest::qWaitFor([file] { return file->Window() == nullptr; }, 5000));
     Close(window);
 }
