@@ -1214,7 +1214,9 @@ public:
                 return String(info.name.String());
             if (BTextControl* control = ControlOfField(view))
                 return String(control->Label());
-            return {};
+            // Text that cannot be edited (an alert's) is read as a label is.
+            auto* text = static_cast<BTextView*>(view);
+            return text->IsEditable() ? QString() : String(text->Text());
         }
         if (type == QAccessible::Value)
             return fEdit != nullptr ? fEdit->toPlainText() : QString();

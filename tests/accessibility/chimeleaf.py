@@ -1,0 +1,77 @@
+"""Chimeleaf as a screen reader sees it over AT-SPI: the event list as a table with named
+columns and cells, the Sound File: menu field with its menu, the Play and Stop buttons and
+the menu bar; a row selected, a sound chosen from the menu field's menu and an item of the
+menu bar chosen through AT-SPI act as the user's input does, and the alert that opens is
+seen as an alert with its text and its button, which AT-SPI presses.
+    chimeleaf.py CHIMELEAF     (through run-atspi)"""
+import os
+import sys
+
+import atspi
+from atspi import check, wait_for
+
+program = sys.argv[1]
+root = os.environ["KIT_TEST_ROOT"]
+
+
+def table_with_rows(frame):
+    table = atspi.find(frame, "table")
+    return table if table is not None and table.queryTable().nRows >= 2 else None
+
+
+with atspi.Program([program], os.path.join(root, "out.log"), "Chimeleaf"):
+    app = atspi.application("Chimeleaf")
+    frame = wait_for("the main window", lambda: atspi.find(app, "frame", "Chimeleaf"))
+    events = wait_for("the event list", lambda: table_with_rows(frame))
+    print("The tree as AT-SPI shows it:")
+    atspi.dump(app)
+
+    # The event list: named columns, rows with their cells' texts.
+    table = events.queryTable()
+    headers = [table.getColumnDescription(column) for column in range(table.nColumns)]
+    check("Event" in headers and "Sound" in headers, "columns: %r" % headers)
+    event_column = headers.index("Event")
+    sound_column = headers.index("Sound")
+    names = [table.getAccessibleAt(row, event_column).name for row in range(table.nRows)]
+    check("Beep" in names, "rows: %r" % names)
+    beep = names.index("Beep")
+
+    # The controls under the list.
+    field = atspi.find(frame, "combo box", "Sound File:")
+    check(field is not None, "no Sound File: field")
+    menu = atspi.children(field)
+    check(len(menu) == 1 and menu[0].getRoleName() == "popup menu", "the field has no menu")
+    sounds = [item for item in atspi.children(menu[0]) if item.name.endswith(".oga")]
+    check(len(sounds) > 0, "no sounds in the menu: %r" % [i.name for i in atspi.children(menu[0])])
+    for name in ("<none>", "Other…"):
+        check(atspi.find(menu[0], "menu item", name) is not None, "no %s item" % name)
+    for name in ("Play", "Stop"):
+        check(atspi.find(frame, "push button", name) is not None, "no %s button" % name)
+
+    # Selecting the Beep row, then choosing a sound in the field's menu, gives Beep that
+    # sound, as a click on the row and on the item would.
+    check(table.addRowSelection(beep), "the row selection was refused")
+    wait_for("the selected row", lambda: table.isRowSelected(beep))
+    sound = sounds[0].name
+    sounds[0].queryAction().doAction(0)
+    wait_for("Beep's new sound", lambda: table.getAccessibleAt(beep, sound_column).name == sound)
+    check(sounds[0].queryAction().getName(0) == "Press", "menu item action")
+    wait_for("the chosen sound marked", lambda: "checked" in atspi.states(sounds[0]))
+
+    # File ▸ Remove Event on the system beep opens an alert; AT-SPI sees its text and
+    # presses its button.
+    bar = atspi.find(frame, "menu bar")
+    quit_item = atspi.find(bar, "menu item", "Quit")
+    check(quit_item.queryAction().getKeyBinding(0) == "Ctrl+Q",
+          "Quit's shortcut: %r" % quit_item.queryAction().getKeyBinding(0))
+    atspi.find(bar, "menu item", "Remove Event").queryAction().doAction(0)
+    alert = wait_for("the alert", lambda: atspi.find(app, "alert", limit=50))
+    print("The alert:")
+    atspi.dump(alert)
+    check(alert.name == "This is a system beep event.", "alert name: %r" % alert.name)
+    ok = atspi.find(alert, "push button", "OK")
+    check(ok is not None, "the alert has no OK button")
+    ok.queryAction().doAction(0)
+    wait_for("the alert to close", lambda: atspi.find(app, "alert", limit=50) is None)
+    check(table.getAccessibleAt(beep, event_column).name == "Beep", "the Beep row went")
+print("PASS")
