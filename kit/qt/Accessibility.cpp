@@ -73,16 +73,19 @@ enum class Kind : int {
     Header
 };
 
+// Menu items are known by themselves (items come and go while a menu is filled), rows and
+// cells by their places.
 struct Key {
     const QWidget* widget;
     Kind kind;
     int32 token;
     int32 row;
     int32 column;
+    const void* item;
     bool operator<(const Key& other) const
     {
-        return std::tie(widget, kind, token, row, column)
-            < std::tie(other.widget, other.kind, other.token, other.row, other.column);
+        return std::tie(widget, kind, token, row, column, item)
+            < std::tie(other.widget, other.kind, other.token, other.row, other.column, other.item);
     }
 };
 
@@ -277,9 +280,13 @@ bool PostClick(BView* view)
 
 // Chooses a menu item as the menus would: the window's menus are brought up to date first
 // (an item may be disabled by then), a radio menu marks it, and it is invoked.
-void ChooseItem(BMenu* menu, int32 index)
+void ChooseItem(BMenu* menu, const BMenuItem* chosen)
 {
-    BMenuItem* item = menu->ItemAt(index);
+    BMenuItem* item = nullptr;
+    for (int32 index = 0; index < menu->CountItems() && item == nullptr; index++) {
+        if (menu->ItemAt(index) == chosen)
+            item = menu->ItemAt(index);
+    }
     if (item == nullptr || item->Submenu() != nullptr)
         return;
     const BMenu* top = menu;
@@ -313,12 +320,14 @@ class Node : public QAccessibleInterface,
              public QAccessibleTableInterface,
              public QAccessibleTableCellInterface {
 public:
-    Node(QWidget* widget, Kind kind, int32 token, int32 row, int32 column)
+    Node(QWidget* widget, Kind kind, int32 token, int32 row, int32 column,
+        const BMenuItem* item = nullptr)
         : fWidget(widget)
         , fKind(kind)
         , fToken(token)
         , fRow(row)
         , fColumn(column)
+        , fItem(item)
     {
     }
 
@@ -331,7 +340,7 @@ public:
         case Kind::View:
             return true;
         case Kind::MenuItem:
-            return fRow < Menu()->CountItems();
+            return Item() != nullptr;
         case Kind::Row:
             return fRow < List()->CountItems();
         case Kind::Cell:
@@ -470,7 +479,7 @@ public:
             return {};
         switch (fKind) {
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             if (item == nullptr)
                 return {};
             if (type == QAccessible::Name)
@@ -540,7 +549,7 @@ public:
         case Kind::View:
             return ScreenRect(view);
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             if (item == nullptr || view->Window() == nullptr)
                 return {};
             return kit_private::PixelRect(view->ConvertToScreen(item->Frame()));
@@ -566,7 +575,7 @@ public:
             return QAccessible::NoRole;
         switch (fKind) {
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             return dynamic_cast<BSeparatorItem*>(item) != nullptr ? QAccessible::Separator
                                                                   : QAccessible::MenuItem;
         }
@@ -646,7 +655,7 @@ public:
             state.invisible = true;
         switch (fKind) {
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             if (item == nullptr)
                 return state;
             state.disabled = !item->IsEnabled();
@@ -773,7 +782,7 @@ public:
             return {};
         switch (fKind) {
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             if (item == nullptr || item->Submenu() != nullptr
                 || dynamic_cast<BSeparatorItem*>(item) != nullptr)
                 return {};
@@ -798,8 +807,11 @@ public:
             || info.role == B_ACCESSIBLE_RADIO_BUTTON)
             return { pressAction() };
         if (dynamic_cast<BControl*>(view) != nullptr && ControlOfField(view) == nullptr
-            && dynamic_cast<BTextControl*>(view) == nullptr)
+            && dynamic_cast<BTextControl*>(view) == nullptr) {
+            if ((view->Flags() & B_NAVIGABLE) != 0)
+                return { pressAction(), setFocusAction() };
             return { pressAction() };
+        }
         if ((view->Flags() & B_NAVIGABLE) != 0 || dynamic_cast<BTextView*>(view) != nullptr)
             return { setFocusAction() };
         return {};
@@ -828,8 +840,9 @@ public:
         switch (fKind) {
         case Kind::MenuItem:
             if (name == pressAction()) {
+                const BMenuItem* item = fItem;
                 PostViewAction(fWidget, fToken,
-                    [row](BView* menu) { ChooseItem(static_cast<BMenu*>(menu), row); });
+                    [item](BView* menu) { ChooseItem(static_cast<BMenu*>(menu), item); });
             }
             return;
         case Kind::Row:
@@ -1055,6 +1068,16 @@ private:
     // With the kit lock held: the view this node shows or belongs to, or null once gone.
     BView* View() const { return fWidget != nullptr ? FindView(fWidget, fToken) : nullptr; }
     BMenu* Menu() const { return dynamic_cast<BMenu*>(View()); }
+    // A menu item's item, while it is still in its menu.
+    BMenuItem* Item() const
+    {
+        BMenu* menu = Menu();
+        for (int32 index = 0; menu != nullptr && index < menu->CountItems(); index++) {
+            if (menu->ItemAt(index) == fItem)
+                return menu->ItemAt(index);
+        }
+        return nullptr;
+    }
     BListView* List() const { return dynamic_cast<BListView*>(View()); }
     int32 Columns() const
     {
@@ -1071,7 +1094,7 @@ private:
             return children;
         switch (fKind) {
         case Kind::MenuItem: {
-            BMenuItem* item = Menu()->ItemAt(fRow);
+            BMenuItem* item = Item();
             if (item != nullptr && item->Submenu() != nullptr)
                 children.push_back(NodeFor(fWidget, Kind::View, item->Submenu()->Token()));
             return children;
@@ -1113,17 +1136,24 @@ private:
     int32 fToken;
     int32 fRow;
     int32 fColumn;
+    const BMenuItem* fItem;
 };
 
 QAccessibleInterface* NodeFor(QWidget* widget, Kind kind, int32 token, int32 row, int32 column)
 {
-    Key key { widget, kind, token, row, column };
+    const BMenuItem* item = nullptr;
+    if (kind == Kind::MenuItem) {
+        auto* menu = dynamic_cast<BMenu*>(FindView(widget, token));
+        item = menu != nullptr ? menu->ItemAt(row) : nullptr;
+        row = 0;
+    }
+    Key key { widget, kind, token, row, column, item };
     auto found = sNodes.find(key);
     if (found != sNodes.end()) {
         if (QAccessibleInterface* node = QAccessible::accessibleInterface(found->second))
             return node;
     }
-    auto* node = new Node(widget, kind, token, row, column);
+    auto* node = new Node(widget, kind, token, row, column, item);
     sNodes[key] = QAccessible::registerAccessibleInterface(node);
     return node;
 }
@@ -1669,6 +1699,15 @@ void SendNotice(const BWindow* window, int32 token, AccessibleChange change)
             return;
         QAccessibleEvent notice(node, QAccessible::SelectionWithin);
         QAccessible::updateAccessibility(&notice);
+        // The row selected now, in its first cell.
+        int32 row = list->CurrentSelection();
+        if (row >= 0) {
+            QAccessibleInterface* cell = list->AccessibleColumnCount() == 0
+                ? NodeFor(widget, Kind::Row, token, row)
+                : NodeFor(widget, Kind::Cell, token, row, 0);
+            QAccessibleEvent selected(cell, QAccessible::Selection);
+            QAccessible::updateAccessibility(&selected);
+        }
         if (list->IsFocus() && window->IsActive()) {
             if (QAccessibleInterface* current = node->focusChild()) {
                 QAccessibleEvent focus(current, QAccessible::Focus);

@@ -133,3 +133,38 @@ class Program:
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
+
+
+class Events:
+    """Records the events of the kinds given (as "object:selection-changed") with their
+    sources' roles and names; wait looks through them, running the bus's main loop."""
+
+    def __init__(self, *kinds):
+        self.seen = []
+        self.kinds = kinds
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(self._record, kind)
+
+    def _record(self, event):
+        try:
+            self.seen.append((event.type, event.source.getRoleName(), event.source.name,
+                              event.detail1, str(event.any_data)))
+        except Exception:
+            self.seen.append((event.type, None, None, event.detail1, None))
+
+    def clear(self):
+        self.seen = []
+
+    def wait(self, what, matches, seconds=20.0):
+        from gi.repository import GLib
+
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.pending():
+                context.iteration(False)
+            for event in self.seen:
+                if matches(*event):
+                    return event
+            context.iteration(False) or time.sleep(0.02)
+        raise Timeout("timed out waiting for the event: %s; seen: %r" % (what, self.seen[-20:]))

@@ -48,13 +48,35 @@ with atspi.Program([program], os.path.join(root, "out.log"), "Chimeleaf"):
     for name in ("Play", "Stop"):
         check(atspi.find(frame, "push button", name) is not None, "no %s button" % name)
 
+    # Focus moves are told: the Play button takes the focus.
+    events = atspi.Events("object:state-changed:focused", "object:selection-changed",
+                          "object:state-changed:selected")
+    play = atspi.find(frame, "push button", "Play")
+    actions = play.queryAction()
+    names = [actions.getName(index) for index in range(actions.nActions)]
+    check("SetFocus" in names, "Play's actions: %r" % names)
+    actions.doAction(names.index("SetFocus"))
+    events.wait("Play focused", lambda kind, role, name, detail, data:
+                kind == "object:state-changed:focused" and name == "Play" and detail == 1)
+    wait_for("Play's focused state", lambda: "focused" in atspi.states(play))
+
     # Selecting the Beep row, then choosing a sound in the field's menu, gives Beep that
     # sound, as a click on the row and on the item would.
     check(table.addRowSelection(beep), "the row selection was refused")
     wait_for("the selected row", lambda: table.isRowSelected(beep))
+    events.wait("the list's selection", lambda kind, role, name, detail, data:
+                kind == "object:selection-changed" and role == "table"
+                or kind == "object:state-changed:selected" and role == "table cell" and detail == 1)
+    print("Events seen: %r" % events.seen)
     sound = sounds[0].name
     sounds[0].queryAction().doAction(0)
-    wait_for("Beep's new sound", lambda: table.getAccessibleAt(beep, sound_column).name == sound)
+    try:
+        wait_for("Beep's new sound", lambda: table.getAccessibleAt(beep, sound_column).name == sound)
+    except Exception:
+        print("The menu has %d items, the first %r %r; Beep's sound is %r" % (
+            menu[0].childCount, sounds[0].name, atspi.states(sounds[0]),
+            table.getAccessibleAt(beep, sound_column).name))
+        raise
     check(sounds[0].queryAction().getName(0) == "Press", "menu item action")
     wait_for("the chosen sound marked", lambda: "checked" in atspi.states(sounds[0]))
 
