@@ -69,6 +69,8 @@ with atspi.Program([program], os.path.join(root, "out.log"), "Chimeleaf"):
                 or kind == "object:state-changed:selected" and role == "table cell" and detail == 1)
     print("Events seen: %r" % events.seen)
     sound = sounds[0].name
+    # The window enables the field for the selected event once it has seen the selection.
+    wait_for("the sound menu enabled", lambda: "enabled" in atspi.states(sounds[0]))
     sounds[0].queryAction().doAction(0)
     try:
         wait_for("Beep's new sound", lambda: table.getAccessibleAt(beep, sound_column).name == sound)
