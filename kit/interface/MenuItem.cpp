@@ -218,6 +218,9 @@ void BMenuItem::Highlight(bool highlight)
     fSelected = highlight;
     if (fMenu != nullptr && fMenu->Window() != nullptr)
         fMenu->Invalidate(fFrame);
+    if (highlight && fMenu != nullptr)
+        kit_private::AccessibleNotify(
+            fMenu, kit_private::AccessibleChange::Focus, fMenu->IndexOf(this));
 }
 
 BPoint BMenuItem::ContentLocation() const

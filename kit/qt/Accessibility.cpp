@@ -98,7 +98,7 @@ int64 sNextAction = 0;
 
 // Notices waiting for the GUI thread, so that a burst of changes sends one each.
 std::mutex sNoticesLock;
-std::set<std::tuple<const BWindow*, int32, int>> sNotices;
+std::set<std::tuple<const BWindow*, int32, int, int32>> sNotices;
 
 // The view tree -------------------------------------------------------------------------
 
@@ -1431,7 +1431,7 @@ public:
         if (dynamic_cast<BAlert*>(window) != nullptr)
             return QAccessible::AlertMessage;
         if (dynamic_cast<MenuWindow*>(window) != nullptr)
-            return QAccessible::Window;
+            return QAccessible::PopupMenu;
         switch (window->Feel()) {
         case B_MODAL_APP_WINDOW_FEEL:
         case B_MODAL_SUBSET_WINDOW_FEEL:
@@ -1449,6 +1449,13 @@ public:
         if (window == nullptr)
             return {};
         if (type == QAccessible::Name) {
+            // An open menu is named as its item is.
+            if (auto* menuWindow = dynamic_cast<MenuWindow*>(window)) {
+                BMenu* menu = menuWindow->Menu();
+                return menu != nullptr && menu->Superitem() != nullptr
+                    ? String(menu->Superitem()->Label())
+                    : QString();
+            }
             QString title = String(window->Title());
             if (!title.isEmpty())
                 return title;
@@ -1624,7 +1631,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 
 // Sends the notice about the view of that token in window, on the GUI thread with the kit
 // lock held.
-void SendNotice(const BWindow* window, int32 token, AccessibleChange change)
+void SendNotice(const BWindow* window, int32 token, AccessibleChange change, int32 index)
 {
     if (!kit_private::WindowExists(const_cast<BWindow*>(window)))
         return;
@@ -1642,6 +1649,15 @@ void SendNotice(const BWindow* window, int32 token, AccessibleChange change)
         ForgetNodes(widget, token, true);
         QAccessibleInterface* list = ViewInterface(widget, view);
         QAccessibleTableModelChangeEvent notice(list, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&notice);
+        return;
+    }
+    if (change == AccessibleChange::Focus && dynamic_cast<BMenu*>(view) != nullptr) {
+        // The menus selected an item.
+        auto* menu = static_cast<BMenu*>(view);
+        if (index < 0 || index >= menu->CountItems())
+            return;
+        QAccessibleEvent notice(NodeFor(widget, Kind::MenuItem, token, index), QAccessible::Focus);
         QAccessible::updateAccessibility(&notice);
         return;
     }
@@ -1735,7 +1751,7 @@ void InstallAccessibility()
     QAccessible::installFactory(Factory);
 }
 
-void AccessibleNotify(const BView* view, AccessibleChange change)
+void AccessibleNotify(const BView* view, AccessibleChange change, int32 index)
 {
     if (!sActive || view == nullptr)
         return;
@@ -1744,18 +1760,18 @@ void AccessibleNotify(const BView* view, AccessibleChange change)
         return;
     // A menu not in a window (a closed submenu) speaks through the window of its bar.
     int32 token = view->Token();
-    auto key = std::make_tuple(window, token, static_cast<int>(change));
+    auto key = std::make_tuple(window, token, static_cast<int>(change), index);
     {
         std::lock_guard<std::mutex> lock(sNoticesLock);
         if (!sNotices.insert(key).second)
             return;
     }
-    PostGuiWork([key, window, token, change] {
+    PostGuiWork([key, window, token, change, index] {
         {
             std::lock_guard<std::mutex> lock(sNoticesLock);
             sNotices.erase(key);
         }
-        SendNotice(window, token, change);
+        SendNotice(window, token, change, index);
     });
 }
 

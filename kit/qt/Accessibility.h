@@ -27,7 +27,8 @@ enum class AccessibleChange {
 // Tells screen readers that view changed. From any thread, with the kit lock held (as
 // every change of a view is); nothing happens until a screen reader has asked about the
 // program. The notices are sent later on the GUI thread.
-void AccessibleNotify(const BView* view, AccessibleChange change);
+// For a menu, index names the item that changed (Focus: the item the menus select).
+void AccessibleNotify(const BView* view, AccessibleChange change, int32 index = -1);
 
 // Installs the interfaces; after the Qt application object exists.
 void InstallAccessibility();

@@ -101,7 +101,21 @@ class Program:
         self.name = name
         self.log_path = log
         self.log = open(log, "w")
+        self.argv = argv
         self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT)
+        # A virtual display that has just started sometimes refuses the first client: the
+        # program is started again, a few times at most, when it ends for that reason.
+        for attempt in range(3):
+            try:
+                self.process.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                break
+            self.log.flush()
+            with open(log) as output:
+                if "could not connect to display" not in output.read():
+                    break
+            print("The display refused the program; starting it again.")
+            self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT)
 
     def __enter__(self):
         return self

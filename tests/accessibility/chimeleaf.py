@@ -5,7 +5,10 @@ menu bar chosen through AT-SPI act as the user's input does, and the alert that 
 seen as an alert with its text and its button, which AT-SPI presses.
     chimeleaf.py CHIMELEAF     (through run-atspi)"""
 import os
+import subprocess
 import sys
+
+import pyatspi
 
 import atspi
 from atspi import check, wait_for
@@ -50,7 +53,7 @@ with atspi.Program([program], os.path.join(root, "out.log"), "Chimeleaf"):
 
     # Focus moves are told: the Play button takes the focus.
     events = atspi.Events("object:state-changed:focused", "object:selection-changed",
-                          "object:state-changed:selected")
+                          "object:state-changed:selected", "object:state-changed:showing")
     play = atspi.find(frame, "push button", "Play")
     actions = play.queryAction()
     names = [actions.getName(index) for index in range(actions.nActions)]
@@ -82,9 +85,26 @@ with atspi.Program([program], os.path.join(root, "out.log"), "Chimeleaf"):
     check(sounds[0].queryAction().getName(0) == "Press", "menu item action")
     wait_for("the chosen sound marked", lambda: "checked" in atspi.states(sounds[0]))
 
+    # A menu opened with the pointer is told: the menu shows, its item takes the focus;
+    # Escape closes it.
+    bar = atspi.find(frame, "menu bar")
+    title = atspi.find(bar, "menu item", "File")
+    box = title.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    events.clear()
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                    str(box.y + box.height // 2), "click", "1"], check=True)
+    events.wait("the File menu shown", lambda kind, role, name, detail, data:
+                kind == "object:state-changed:showing" and role == "popup menu"
+                and name == "File" and detail == 1)
+    events.wait("the File item focused", lambda kind, role, name, detail, data:
+                kind == "object:state-changed:focused" and role == "menu item" and name == "File")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the File menu closed",
+             lambda: atspi.find(app, "popup menu", "File", limit=50) is None
+             or all(child.getRoleName() != "popup menu" for child in atspi.children(app)))
+
     # File ▸ Remove Event on the system beep opens an alert; AT-SPI sees its text and
     # presses its button.
-    bar = atspi.find(frame, "menu bar")
     quit_item = atspi.find(bar, "menu item", "Quit")
     check(quit_item.queryAction().getKeyBinding(0) == "Ctrl+Q",
           "Quit's shortcut: %r" % quit_item.queryAction().getKeyBinding(0))
