@@ -4,6 +4,7 @@ columns, rows and cells, and the status line; a row selected, text typed and a t
 button pressed through AT-SPI act as the user's input does.
     quillmere.py QUILLMERE WRITEMESSAGE     (through run-atspi)"""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -86,7 +87,7 @@ with atspi.Program([os.path.join(folder, "Quillmere")], os.path.join(root, "out.
 
     # The status line.
     status = wait_for("the status line", lambda: atspi.find(frame, "label"))
-    check("servers" in status.name, "status line: %r" % status.name)
+    check(re.match(r"\d+ (servers?|items?)  \( .+ \)$", status.name), "status line: %r" % status.name)
 
     # Pressing a tool bar button through AT-SPI opens the dialog its click opens.
     button = atspi.find(toolbar, "push button", "Add New Tracker")
