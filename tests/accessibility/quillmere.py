@@ -61,8 +61,11 @@ with atspi.Program([os.path.join(folder, "Quillmere")], os.path.join(root, "out.
     field = atspi.find(frame, "text", "Filter:")
     check(field is not None, "no Filter: field")
     check("editable" in atspi.states(field), "the filter field is not editable")
+    events = atspi.Events("object:text-changed:insert", "object:state-changed:selected")
     field.queryEditableText().insertText(0, "Tracker", len("Tracker"))
     wait_for("the typed filter", lambda: field.queryText().getText(0, -1) == "Tracker")
+    events.wait("the filter's text change", lambda kind, role, name, detail, data:
+                kind == "object:text-changed:insert" and name == "Filter:" and data == "Tracker")
 
     # The list: a tree table with named columns, rows and cells.
     table = tree.queryTable()
@@ -84,6 +87,8 @@ with atspi.Program([os.path.join(folder, "Quillmere")], os.path.join(root, "out.
     wait_for("the selected row", lambda: table.isRowSelected(row)
              and "selected" in atspi.states(table.getAccessibleAt(row, name_column)))
     check(not table.isRowSelected(1 - row), "the other row is selected too")
+    events.wait("the row's selection told", lambda kind, role, name, detail, data:
+                kind == "object:state-changed:selected" and role == "table cell" and detail == 1)
 
     # The status line.
     status = wait_for("the status line", lambda: atspi.find(frame, "label"))
