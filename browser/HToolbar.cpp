@@ -22,6 +22,11 @@ HToolbar::HToolbar(BRect frame, uint32 resizingMode)
 
 HToolbar::~HToolbar() = default;
 
+void HToolbar::GetAccessibleInfo(accessible_info* info) const
+{
+    info->role = B_ACCESSIBLE_TOOL_BAR;
+}
+
 HToolbarButton* HToolbar::AddButton(
     const char* name, BBitmap* bitmap, BMessage* message, const char* toolTip)
 {

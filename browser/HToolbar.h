@@ -16,6 +16,9 @@ public:
     HToolbar(BRect frame, uint32 resizingMode);
     ~HToolbar() override;
 
+    // Screen readers see a tool bar.
+    void GetAccessibleInfo(accessible_info* info) const override;
+
     // Adds a button right of what is there. The button takes over message (may be null);
     // bitmap is deleted here, the button keeping only the pictures it made from it. A null
     // bitmap gives a button without a picture. Returns the new button, owned by the toolbar.

@@ -131,6 +131,14 @@ void HToolbarButton::Draw(BRect updateRect)
     DrawPicture(fCurrentPicture, kPictureOrigin);
 }
 
+void HToolbarButton::GetAccessibleInfo(accessible_info* info) const
+{
+    info->role = B_ACCESSIBLE_BUTTON;
+    info->name = fToolTipText;
+    info->enabled = fEnabled;
+    info->pressed = fState == kStatePressed;
+}
+
 void HToolbarButton::MouseDown(BPoint)
 {
     CloseToolTip();

@@ -39,6 +39,8 @@ public:
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void Pulse() override;
+    // Screen readers see a button named by its tool tip.
+    void GetAccessibleInfo(accessible_info* info) const override;
 
     // Nothing when unchanged; otherwise shows the resting or the disabled look.
     void SetEnabled(bool enabled);

@@ -41,6 +41,11 @@ HToolbarSpace::~HToolbarSpace()
     delete fBitmap;
 }
 
+void HToolbarSpace::GetAccessibleInfo(accessible_info* info) const
+{
+    info->role = B_ACCESSIBLE_SEPARATOR;
+}
+
 void HToolbarSpace::Draw(BRect updateRect)
 {
     BView::Draw(updateRect);

@@ -12,6 +12,8 @@ public:
     ~HToolbarSpace() override;
 
     void Draw(BRect updateRect) override;
+    // Screen readers see a separator.
+    void GetAccessibleInfo(accessible_info* info) const override;
 
 private:
     BBitmap* fBitmap;

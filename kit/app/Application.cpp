@@ -9,6 +9,7 @@
 #include <Roster.h>
 #include <Window.h>
 
+#include "Accessibility.h"
 #include "LooperPrivate.h"
 #include "Registrar.h"
 #include "WindowPrivate.h"
@@ -98,6 +99,7 @@ void BApplication::Init(const char* signature, status_t* error)
         gui->setQuitOnLastWindowClosed(false);
     OpenDispatcher();
     GuiThread();
+    kit_private::InstallAccessibility();
 
     fInitStatus = B_OK;
     if (strncasecmp(fSignature.c_str(), "application/", 12) != 0)

@@ -42,6 +42,11 @@ float CLVColumnLabelView::HeightFor(const BFont* font)
     return std::ceil(metrics.ascent + metrics.descent) + 6;
 }
 
+void CLVColumnLabelView::GetAccessibleInfo(accessible_info* info) const
+{
+    info->role = B_ACCESSIBLE_HIDDEN;
+}
+
 void CLVColumnLabelView::Draw(BRect)
 {
     if (fList == nullptr)

@@ -14,6 +14,8 @@ public:
     ~CLVColumnLabelView() override;
 
     void Draw(BRect updateRect) override;
+    // The list shows its columns' names to screen readers itself.
+    void GetAccessibleInfo(accessible_info* info) const override;
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;

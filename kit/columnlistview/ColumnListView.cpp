@@ -5,6 +5,7 @@
 
 #include <CLVColumnLabelView.h>
 #include <CLVContainerView.h>
+#include <CLVEasyItem.h>
 #include <List.h>
 #include <ScrollBar.h>
 #include <Window.h>
@@ -79,6 +80,71 @@ void ColumnListView::Draw(BRect updateRect)
 {
     fUpdateRect = updateRect;
     BListView::Draw(updateRect);
+}
+
+namespace {
+
+// The column shown at place (counting shown columns only, in display order), or -1.
+int32 ShownColumn(const ColumnListView* list, int32 place)
+{
+    int32 seen = 0;
+    for (int32 index : list->DisplayOrder()) {
+        CLVColumn* column = list->ColumnAt(index);
+        if (column == nullptr || !column->IsShown())
+            continue;
+        if (seen++ == place)
+            return index;
+    }
+    return -1;
+}
+
+} // namespace
+
+int32 ColumnListView::AccessibleColumnCount() const
+{
+    int32 count = 0;
+    for (int32 index : fDisplayOrder) {
+        if (CLVColumn* column = ColumnAt(index); column != nullptr && column->IsShown())
+            count++;
+    }
+    return count;
+}
+
+std::string ColumnListView::AccessibleColumnName(int32 place) const
+{
+    CLVColumn* column = ColumnAt(ShownColumn(this, place));
+    return column != nullptr && column->GetLabel() != nullptr ? column->GetLabel() : "";
+}
+
+std::string ColumnListView::AccessibleCellText(int32 index, int32 place) const
+{
+    auto* item = dynamic_cast<CLVEasyItem*>(ItemAt(index));
+    int32 column = ShownColumn(this, place);
+    if (item == nullptr || column < 0)
+        return {};
+    const char* text = item->GetColumnContentText(static_cast<int>(column));
+    return text != nullptr ? text : "";
+}
+
+bool ColumnListView::AccessibleRowExpandable(int32 index, bool* expanded) const
+{
+    auto* item = dynamic_cast<CLVListItem*>(ItemAt(index));
+    if (!fHierarchical || item == nullptr || !item->IsSuperItem())
+        return false;
+    *expanded = item->IsExpanded();
+    return true;
+}
+
+void ColumnListView::AccessibleSetRowExpanded(int32 index, bool expanded)
+{
+    bool open = false;
+    if (!AccessibleRowExpandable(index, &open) || open == expanded)
+        return;
+    auto* item = static_cast<CLVListItem*>(ItemAt(index));
+    if (expanded)
+        Expand(item);
+    else
+        Collapse(item);
 }
 
 void ColumnListView::MouseDown(BPoint where)

@@ -47,6 +47,14 @@ public:
     // The right arrow opens the selected row, the left arrow closes it or goes to its
     // parent; the other keys move the selection as in any list.
     void KeyDown(const char* bytes, int32 numBytes) override;
+
+    // Screen readers see the shown columns in their display order, named by their labels,
+    // and the texts of easy items' cells.
+    int32 AccessibleColumnCount() const override;
+    std::string AccessibleColumnName(int32 column) const override;
+    std::string AccessibleCellText(int32 index, int32 column) const override;
+    bool AccessibleRowExpandable(int32 index, bool* expanded) const override;
+    void AccessibleSetRowExpanded(int32 index, bool expanded) override;
     void ScrollTo(BPoint where) override;
     using BView::ScrollTo;
 

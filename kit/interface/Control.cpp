@@ -6,6 +6,8 @@
 #include <OS.h>
 #include <Window.h>
 
+#include "Accessibility.h"
+
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
     uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags)
@@ -42,6 +44,7 @@ void BControl::SetLabel(const char* label)
         return;
     fLabel = text;
     Invalidate();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Name);
 }
 
 void BControl::SetValue(int32 value)
@@ -50,6 +53,7 @@ void BControl::SetValue(int32 value)
         return;
     fValue = value;
     Invalidate();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::State);
 }
 
 void BControl::SetEnabled(bool enabled)
@@ -58,6 +62,7 @@ void BControl::SetEnabled(bool enabled)
         return;
     fEnabled = enabled;
     Invalidate();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::State);
 }
 
 status_t BControl::Invoke(BMessage* message)

@@ -9,6 +9,8 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "Accessibility.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -584,6 +586,25 @@ void BListView::SelectionChanged()
 {
 }
 
+std::string BListView::AccessibleColumnName(int32) const
+{
+    return {};
+}
+
+std::string BListView::AccessibleCellText(int32, int32) const
+{
+    return {};
+}
+
+bool BListView::AccessibleRowExpandable(int32, bool*) const
+{
+    return false;
+}
+
+void BListView::AccessibleSetRowExpanded(int32, bool)
+{
+}
+
 bool BListView::InitiateDrag(BPoint, int32, bool)
 {
     return false;
@@ -597,6 +618,7 @@ void BListView::ItemsChanged()
     fTopsValid = false;
     fSelectionValid = false;
     Refresh();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Rows);
 }
 
 void BListView::CollectItems(std::vector<BListItem*>&) const
@@ -647,6 +669,7 @@ void BListView::NotifySelection(bool changed)
 {
     if (!changed)
         return;
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Selection);
     SelectionChanged();
     if (fSelectionMessage != nullptr)
         Invoke(fSelectionMessage);

@@ -9,6 +9,7 @@
 #include <ListItem.h>
 #include <View.h>
 
+#include <string>
 #include <vector>
 
 class BList;
@@ -107,6 +108,16 @@ public:
     // Kit-private: sets the scroll bars' ranges and proportions from the rows and the
     // view's size.
     void UpdateScrollBars();
+
+    // Kit-private, for screen readers, with the kit lock held: the columns the rows show
+    // (none for a plain list), a column's name, the text of a row's cell (column 0 for a
+    // plain list), and whether a row can open (and is open).
+    virtual int32 AccessibleColumnCount() const { return 0; }
+    virtual std::string AccessibleColumnName(int32 column) const;
+    virtual std::string AccessibleCellText(int32 index, int32 column) const;
+    virtual bool AccessibleRowExpandable(int32 index, bool* expanded) const;
+    // Opens or closes a row that can, as a click on its expander does.
+    virtual void AccessibleSetRowExpanded(int32 index, bool expanded);
 
 protected:
     // Kit-private, for lists that keep their rows elsewhere (the column list's outline):

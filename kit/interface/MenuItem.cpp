@@ -8,6 +8,7 @@
 #include <OS.h>
 #include <Window.h>
 
+#include "Accessibility.h"
 #include "MenuSession.h"
 
 #include <cctype>
@@ -72,6 +73,8 @@ void BMenuItem::SetEnabled(bool enabled)
     fEnabled = enabled;
     if (fMenu != nullptr && fMenu->Window() != nullptr)
         fMenu->Invalidate(fFrame);
+    if (fMenu != nullptr)
+        kit_private::AccessibleNotify(fMenu, kit_private::AccessibleChange::State);
 }
 
 bool BMenuItem::IsEnabled() const
@@ -90,6 +93,7 @@ void BMenuItem::SetMarked(bool marked)
         fMenu->ItemMarked(this);
         if (fMenu->Window() != nullptr)
             fMenu->Invalidate(fFrame);
+        kit_private::AccessibleNotify(fMenu, kit_private::AccessibleChange::State);
     }
 }
 
@@ -214,6 +218,9 @@ void BMenuItem::Highlight(bool highlight)
     fSelected = highlight;
     if (fMenu != nullptr && fMenu->Window() != nullptr)
         fMenu->Invalidate(fFrame);
+    if (highlight && fMenu != nullptr)
+        kit_private::AccessibleNotify(
+            fMenu, kit_private::AccessibleChange::Focus, fMenu->IndexOf(this));
 }
 
 BPoint BMenuItem::ContentLocation() const

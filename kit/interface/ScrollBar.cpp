@@ -6,6 +6,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "Accessibility.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -187,6 +189,7 @@ void BScrollBar::SetValue(float value)
         return;
     fValue = value;
     Invalidate();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Value);
     ValueChanged(fValue);
 }
 

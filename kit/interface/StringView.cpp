@@ -2,6 +2,8 @@
 
 #include <StringView.h>
 
+#include "Accessibility.h"
+
 #include <cmath>
 
 BStringView::BStringView(
@@ -67,6 +69,7 @@ void BStringView::SetText(const char* text)
     fHasText = hasText;
     fText = value;
     Invalidate();
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Name);
 }
 
 void BStringView::SetAlignment(alignment flag)

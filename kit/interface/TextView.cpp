@@ -49,6 +49,8 @@ public:
     explicit KitTextEdit(BTextView* view)
         : fView(view)
     {
+        // Screen readers see the widget as the view's text field.
+        setObjectName(QStringLiteral("kit-text-view"));
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include <Picture.h>
 #include <Window.h>
 
+#include "Accessibility.h"
 #include "CursorPrivate.h"
 #include "DragSession.h"
 #include "LooperPrivate.h"
@@ -681,6 +682,10 @@ void BView::TargetedByScrollView(BScrollView*)
 {
 }
 
+void BView::GetAccessibleInfo(accessible_info*) const
+{
+}
+
 void BView::ScrollTo(BPoint where)
 {
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
@@ -789,6 +794,7 @@ void BView::DetachFrom()
 {
     if (fWindow == nullptr)
         return;
+    kit_private::AccessibleNotify(this, kit_private::AccessibleChange::Gone);
     for (BView* child : fChildren)
         child->DetachFrom();
     DetachedFromWindow();

@@ -10,6 +10,7 @@
 #include <InterfaceDefs.h>
 #include <Point.h>
 #include <Rect.h>
+#include <String.h>
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,30 @@ struct ViewPrivate;
 
 // The colour that tells the kit a view paints all its pixels itself.
 extern const rgb_color B_TRANSPARENT_VIEW_COLOR;
+
+// Linux: what screen readers are told of a view. The kit knows its own views; a program's
+// own view (a button it draws itself) says what it is through GetAccessibleInfo.
+enum accessible_role : uint32 {
+    B_ACCESSIBLE_DEFAULT = 0, // what the kit makes of the view's class
+    B_ACCESSIBLE_HIDDEN, // shown to nobody, nor its children
+    B_ACCESSIBLE_PANEL,
+    B_ACCESSIBLE_BUTTON, // pressed through a click at its middle
+    B_ACCESSIBLE_CHECK_BOX,
+    B_ACCESSIBLE_RADIO_BUTTON,
+    B_ACCESSIBLE_LABEL,
+    B_ACCESSIBLE_STATUS,
+    B_ACCESSIBLE_TOOL_BAR,
+    B_ACCESSIBLE_SEPARATOR,
+};
+
+struct accessible_info {
+    accessible_role role = B_ACCESSIBLE_DEFAULT;
+    BString name;
+    BString description;
+    bool enabled = true;
+    bool pressed = false;
+    bool checked = false;
+};
 
 class BView : public BHandler {
 public:
@@ -59,6 +84,9 @@ public:
     virtual void ResizeToPreferred();
     virtual void TargetedByScrollView(class BScrollView* scrollView);
     virtual void ScrollTo(BPoint where);
+    // Linux: fills in what screen readers are told of the view; nothing by default. Called
+    // with the window's kit lock held, from the GUI thread: read the view's own state only.
+    virtual void GetAccessibleInfo(accessible_info* info) const;
 
     // The tree. Adding passes ownership of child to this view.
     void AddChild(BView* child, BView* before = nullptr);

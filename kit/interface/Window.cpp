@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "Accessibility.h"
 #include "DragSession.h"
 #include "LooperPrivate.h"
 #include "ViewPrivate.h"
@@ -1051,6 +1052,9 @@ void BWindow::MessageReceived(BMessage* message)
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
     switch (message->what) {
+    case kit_private::kAccessibleActionMessage:
+        kit_private::RunAccessibleAction(message);
+        return;
     case B_PULSE: {
         fPrivate->pulsePending = false;
         std::vector<BView*> pending { fTopView };
@@ -2062,6 +2066,8 @@ void BWindow::SetFocus(BView* view)
         previous->MakeFocus(false);
         previous->Invalidate();
     }
-    if (view != nullptr)
+    if (view != nullptr) {
         view->Invalidate();
+        kit_private::AccessibleNotify(view, kit_private::AccessibleChange::Focus);
+    }
 }

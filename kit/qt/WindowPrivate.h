@@ -32,6 +32,8 @@ class KitWindowWidget final : public QWidget {
 public:
     explicit KitWindowWidget(BWindow* window);
     void Detach() { fWindow = nullptr; }
+    // The window, null once it has gone; read with the kit lock held.
+    BWindow* Window() const { return fWindow; }
     // True while a paint event is under way: the widget must not be deleted under it.
     bool Painting() const { return fPaintDepth > 0; }
 
