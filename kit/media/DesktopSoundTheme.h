@@ -61,6 +61,8 @@ public:
     // The folder name in use: name, or name-2, name-3 ... when name is a theme of someone
     // else's.
     [[nodiscard]] std::string Name() const;
+    // $XDG_DATA_HOME/sounds/<Name()>.
+    [[nodiscard]] std::string Folder() const;
     // Whether the theme has been written (and not restored since).
     [[nodiscard]] bool Exists() const;
     // The theme that was active before this one was made; "" when it does not exist.
@@ -82,7 +84,6 @@ public:
 private:
     // Writes index.theme, inheriting the active theme unless it is this one.
     status_t WriteIndex();
-    [[nodiscard]] std::string Folder() const;
 
     std::string fName;
     std::string fTitle;
