@@ -323,10 +323,11 @@ void HWindow::RestoreTheme()
     const BString text = BString("Would you like to restore the desktop's sound theme \"")
         << theme.Previous().c_str()
         << "\"? The sounds you chose for the desktop's events will no longer play.";
-    int32 pressed = (new BAlert("", text.String(), "Restore", "Cancel", nullptr, B_WIDTH_AS_USUAL,
+    // "Restore" is the default button, Return's.
+    int32 pressed = (new BAlert("", text.String(), "Cancel", "Restore", nullptr, B_WIDTH_AS_USUAL,
                          B_WARNING_ALERT))
                         ->Go();
-    if (pressed != 0)
+    if (pressed != 1)
         return;
     if (theme.Restore() != B_OK) {
         (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();

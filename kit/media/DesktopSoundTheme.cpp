@@ -356,7 +356,13 @@ std::string DesktopSoundTheme::Previous() const
 std::string DesktopSoundTheme::Resolve(const std::string& event)
 {
     std::string path = SoundTheme::Find(DesktopSoundSettings::ActiveTheme(), event).path;
-    // A theme's file that is a link (as ours are) stands for the file it names.
+    // The links of a theme written here stand for the files chosen; a theme's own links
+    // (dialog-error to dialog-warning) are its files.
+    const size_t soundFolder = path.rfind('/');
+    const size_t themeFolder
+        = soundFolder == std::string::npos ? std::string::npos : path.rfind('/', soundFolder - 1);
+    if (themeFolder == std::string::npos || !IsOurs(path.substr(0, themeFolder) + "/index.theme"))
+        return path;
     for (int depth = 0; depth < 16 && !path.empty(); depth++) {
         char target[4096];
         const ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);

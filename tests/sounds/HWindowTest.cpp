@@ -967,7 +967,7 @@ void HWindowTest::restoreAsksThenBringsBackThePreviousTheme()
     QVERIFY(ReadAll(settings).contains("=chimeleaf\n"));
 
     // Cancel keeps everything; Restore brings the previous theme back and the row with it.
-    for (int32 button : { 1, 0 }) {
+    for (int32 button : { 0, 1 }) {
         seen = AlertSeen();
         AnswerAlert(&seen, button);
         window->PostMessage(kMsgRestoreTheme);
@@ -975,7 +975,7 @@ void HWindowTest::restoreAsksThenBringsBackThePreviousTheme()
         QVERIFY(Settle(window));
         QVERIFY2(seen.text.contains("\"freedesktop\""), seen.text.constData());
         QCOMPARE(seen.buttons, 2);
-        QCOMPARE(ChimeleafTheme().Exists(), button == 1);
+        QCOMPARE(ChimeleafTheme().Exists(), button == 0);
     }
     QCOMPARE(ReadAll(settings), QByteArray("[Settings]\ngtk-sound-theme-name=freedesktop\n"));
     QVERIFY(!QFileInfo::exists(fUserSounds + QStringLiteral("/chimeleaf")));
