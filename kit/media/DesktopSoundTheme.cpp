@@ -326,8 +326,10 @@ std::string DesktopSoundTheme::Name() const
     const std::string base = UserSounds();
     for (int number = 1; number < 100; number++) {
         const std::string name = number == 1 ? fName : fName + "-" + std::to_string(number);
-        const std::string index = base + "/" + name + "/index.theme";
-        if (!IsFile(index) || IsOurs(index))
+        // A folder of that name that is not a theme written here is someone else's, even
+        // without an index.
+        const std::string folder = base + "/" + name;
+        if (access(folder.c_str(), F_OK) != 0 || IsOurs(folder + "/index.theme"))
             return name;
     }
     return fName + "-100";

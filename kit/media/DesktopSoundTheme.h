@@ -51,7 +51,7 @@ namespace DesktopSoundSettings {
 // was made (then the fallback theme), and holds only the events given to it: each as
 // stereo/<event>.<extension>, a link to the chosen file, or stereo/<event>.disabled for no
 // sound. Its index.theme notes the previous theme (X-Previous-Theme), so that Restore works
-// in a later run. A theme of that name that it did not write (no such note) is never
+// in a later run. A folder of that name that it did not write (no such note) is never
 // touched: a free name with a number is taken instead.
 class DesktopSoundTheme final {
 public:

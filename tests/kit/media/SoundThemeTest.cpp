@@ -559,30 +559,34 @@ void SoundThemeTest::userThemeOfTheSameNameIsNeverOverwritten()
     QCOMPARE(Settings::SetActiveTheme("chimeleaf"), B_OK);
     const QByteArray indexBefore = ReadFile(mine + QStringLiteral("/index.theme"));
 
+    // A folder of the next name, not a theme at all, is passed over too.
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chimeleaf-2/notes.txt"), "Mine.\n"));
     DesktopSoundTheme theme("chimeleaf", "Chimeleaf");
-    QCOMPARE(theme.Name(), std::string("chimeleaf-2"));
+    QCOMPARE(theme.Name(), std::string("chimeleaf-3"));
     QCOMPARE(theme.Assign("bell", ""), B_OK);
     QCOMPARE(
         theme.Assign("dialog-error", (fChosen + QStringLiteral("/mail.wav")).toStdString()), B_OK);
-    QCOMPARE(Settings::ActiveTheme(), std::string("chimeleaf-2"));
+    QCOMPARE(Settings::ActiveTheme(), std::string("chimeleaf-3"));
     QCOMPARE(ReadFile(mine + QStringLiteral("/index.theme")), indexBefore);
     QCOMPARE(QDir(mine + QStringLiteral("/stereo")).entryList(QDir::Files),
         QStringList { QStringLiteral("bell.wav") });
-    QVERIFY(ReadFile(fUserSounds + QStringLiteral("/chimeleaf-2/index.theme"))
+    QVERIFY(ReadFile(fUserSounds + QStringLiteral("/chimeleaf-3/index.theme"))
                 .contains("\nInherits=chimeleaf,freedesktop\n"));
     // Its own sounds still play where ours has none.
     QCOMPARE(QString::fromStdString(DesktopSoundTheme::Resolve("dialog-error")),
         fChosen + QStringLiteral("/mail.wav"));
     QCOMPARE(QString::fromStdString(DesktopSoundTheme::Resolve("bell")), QString());
     QCOMPARE(
-        PlayWithLibcanberra(QStringLiteral("chimeleaf-2"), QStringLiteral("bell"), fRoots).result,
+        PlayWithLibcanberra(QStringLiteral("chimeleaf-3"), QStringLiteral("bell"), fRoots).result,
         int(CA_ERROR_DISABLED));
 
     QCOMPARE(theme.Restore(), B_OK);
     QCOMPARE(Settings::ActiveTheme(), std::string("chimeleaf"));
     QCOMPARE(ReadFile(mine + QStringLiteral("/index.theme")), indexBefore);
     QVERIFY(QFileInfo::exists(mine + QStringLiteral("/stereo/bell.wav")));
-    QVERIFY(!QFileInfo::exists(fUserSounds + QStringLiteral("/chimeleaf-2")));
+    QVERIFY(!QFileInfo::exists(fUserSounds + QStringLiteral("/chimeleaf-3")));
+    QCOMPARE(
+        ReadFile(fUserSounds + QStringLiteral("/chimeleaf-2/notes.txt")), QByteArray("Mine.\n"));
 }
 
 void SoundThemeTest::fileTheDesktopCannotPlayIsRefused()
