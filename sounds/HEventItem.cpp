@@ -1,5 +1,7 @@
 #include "HEventItem.h"
 
+#include "DesktopEvents.h"
+
 #include <ResourceUtils.h>
 
 #include <Alert.h>
@@ -39,18 +41,33 @@ HEventItem::HEventItem(const char* name, const char* path)
     ShowPath(IsUsablePath(path) ? BPath(path).Path() : "");
 }
 
+HEventItem::HEventItem(const char* name, const char* path, const char* eventId, bool inRegistry)
+    : HEventItem(name, path)
+{
+    fEventId = eventId != nullptr ? eventId : "";
+    fInRegistry = inRegistry;
+}
+
 HEventItem::~HEventItem() = default;
+
+void HEventItem::AttachDesktopEvent(const char* eventId, const char* path)
+{
+    fEventId = eventId != nullptr ? eventId : "";
+    if (fPath.Length() == 0 && IsUsablePath(path))
+        ShowPath(BPath(path).Path());
+}
 
 status_t HEventItem::SetPath(const char* path)
 {
-    status_t status;
+    status_t status = B_OK;
     BString shown;
-    if (IsUsablePath(path)) {
+    if (IsUsablePath(path))
         shown = BPath(path).Path();
-        status = StoreInRegistry(shown.String());
-    } else {
-        status = ClearInRegistry();
-    }
+    // The desktop's theme first: a file it cannot play leaves the registry as it was too.
+    if (fEventId.Length() > 0)
+        status = ChimeleafTheme().Assign(fEventId.String(), shown.String());
+    if (status == B_OK && fInRegistry)
+        status = shown.Length() > 0 ? StoreInRegistry(shown.String()) : ClearInRegistry();
     if (status != B_OK) {
         ShowError();
         return status;

@@ -1,5 +1,6 @@
 #include "HEventList.h"
 
+#include "DesktopEvents.h"
 #include "HEventItem.h"
 #include "Messages.h"
 
@@ -21,6 +22,9 @@
 #include <Roster.h>
 #include <String.h>
 #include <Window.h>
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -144,6 +148,28 @@ void HEventList::SetType(const char* type)
             AddEvent(
                 new HEventItem(name.String(), path.InitCheck() == B_OK ? path.Path() : nullptr));
         }
+    }
+    SortItems();
+}
+
+void HEventList::AddDesktopEvents()
+{
+    int32 count = 0;
+    const DesktopEvent* events = DesktopEvents(&count);
+    for (int32 index = 0; index < count; index++) {
+        const DesktopEvent& event = events[index];
+        const std::string path = BPrivate::DesktopSoundTheme::Resolve(event.id);
+        HEventItem* same = nullptr;
+        for (int32 row = 0; event.registryName != nullptr && row < CountEvents(); row++) {
+            HEventItem* item = EventAt(row);
+            if (item->InRegistry() && strcmp(item->Name(), event.registryName) == 0)
+                same = item;
+        }
+        if (same != nullptr)
+            same->AttachDesktopEvent(event.id, path.c_str());
+        else
+            AddEvent(
+                new HEventItem(event.name, path.c_str(), event.id, event.registryName != nullptr));
     }
     SortItems();
 }

@@ -27,6 +27,10 @@ public:
     // Empties the list and fills it afresh with the registry's events of type, sorted by
     // name without regard to case. Only reads the registry.
     void SetType(const char* type);
+    // Adds the desktop's common sound events, each showing the file the desktop plays for
+    // it now: a registry row that is the same event stands for both; then sorts the list.
+    // Only reads the registry and the desktop's theme.
+    void AddDesktopEvents();
     // Adds item at the end; the list owns it from then on.
     void AddEvent(HEventItem* item);
     // Deletes item's event from the registry, then takes the row out and destroys it. When

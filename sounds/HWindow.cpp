@@ -2,6 +2,7 @@
 
 #include "HWindow.h"
 
+#include "DesktopEvents.h"
 #include "HEventItem.h"
 #include "HEventList.h"
 #include "Messages.h"
@@ -33,6 +34,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 #include <Roster.h>
+#include <String.h>
 #include <TypeConstants.h>
 #include <View.h>
 #include <fs_attr.h>
@@ -143,6 +145,9 @@ void HWindow::MessageReceived(BMessage* message)
     case kMsgRemoveEvent:
         RemoveEvent();
         break;
+    case kMsgRestoreTheme:
+        RestoreTheme();
+        break;
     case kMsgSelectionChanged:
         MarkSound(*message);
         break;
@@ -181,6 +186,7 @@ void HWindow::InitMenu()
         Bounds(), "MENUBAR", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     menu->AddItem(new BMenuItem("Remove Event", new BMessage(kMsgRemoveEvent)));
+    menu->AddItem(new BMenuItem("Restore Desktop Sounds…", new BMessage(kMsgRestoreTheme)));
     menu->AddSeparatorItem();
     auto* about = new BMenuItem("About Chimeleaf…", new BMessage(B_ABOUT_REQUESTED));
     about->SetTarget(be_app);
@@ -201,6 +207,7 @@ void HWindow::InitGUI()
     CLVContainerView* container = nullptr;
     fEventList = new HEventList(listFrame, &container, "EventList");
     fEventList->SetType(BMediaFiles::B_SOUNDS);
+    fEventList->AddDesktopEvents();
     AddChild(container);
 
     LoadColumnWidths();
@@ -285,7 +292,8 @@ void HWindow::RemoveEvent()
     HEventItem* item = fEventList->SelectedEvent();
     if (item == nullptr)
         return;
-    if (IsSystemEvent(item->Name())) {
+    // The desktop's events are the desktop's: they are given "<none>", never removed.
+    if (IsSystemEvent(item->Name()) || item->EventId()[0] != '\0') {
         beep();
         (new BAlert("", "This is a system beep event.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
              B_INFO_ALERT))
@@ -301,6 +309,34 @@ void HWindow::RemoveEvent()
     if (fEventList->RemoveEvent(item) != B_OK) {
         (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
     }
+}
+
+void HWindow::RestoreTheme()
+{
+    BPrivate::DesktopSoundTheme& theme = ChimeleafTheme();
+    if (!theme.Exists()) {
+        (new BAlert("", "The desktop's sounds are the desktop's own: there is nothing to restore.",
+             "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
+            ->Go();
+        return;
+    }
+    const BString text = BString("Would you like to restore the desktop's sound theme \"")
+        << theme.Previous().c_str()
+        << "\"? The sounds you chose for the desktop's events will no longer play.";
+    // "Restore" is the default button, Return's.
+    int32 pressed = (new BAlert("", text.String(), "Cancel", "Restore", nullptr, B_WIDTH_AS_USUAL,
+                         B_WARNING_ALERT))
+                        ->Go();
+    if (pressed != 1)
+        return;
+    if (theme.Restore() != B_OK) {
+        (new BAlert("", "Error", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
+        return;
+    }
+    // The rows show what the desktop plays now.
+    fEventList->SetType(BMediaFiles::B_SOUNDS);
+    fEventList->AddDesktopEvents();
+    MarkPath("");
 }
 
 void HWindow::Pulse()
@@ -393,8 +429,12 @@ void HWindow::Play()
     HEventItem* item = fEventList->SelectedEvent();
     if (item == nullptr)
         return;
+    // A desktop event plays what the desktop plays for it now, through its sound theme.
+    const std::string path = item->EventId()[0] != '\0'
+        ? BPrivate::DesktopSoundTheme::Resolve(item->EventId())
+        : std::string(item->Path());
     entry_ref ref;
-    (void)get_ref_for_path(item->Path(), &ref);
+    (void)get_ref_for_path(path.c_str(), &ref);
     delete fSound;
     fSound = new BFileGameSound(&ref, false);
     // A row without a playable file simply plays nothing.
@@ -524,6 +564,10 @@ void HWindow::CollectSounds(const char* folder, int32 depth, std::vector<std::st
         if (entry.GetPath(&path) != B_OK)
             continue;
         if (entry.IsDirectory()) {
+            // Chimeleaf's own theme holds links to sounds chosen elsewhere, under the
+            // desktop's event names: they are offered where they are.
+            if (ChimeleafTheme().Folder() == path.Path())
+                continue;
             // A sound theme's folder contributes its sounds, not itself.
             if (depth + 1 < kFolderDepth)
                 CollectSounds(path.Path(), depth + 1, sounds);

@@ -28,6 +28,9 @@ public:
     void InitGUI();
     void SetupMenuField();
     void RemoveEvent();
+    // Asks, then makes the desktop's previous sound theme active again and removes
+    // Chimeleaf's.
+    void RestoreTheme();
     void Pulse();
 
     // The folders whose files the sound menu offers, system folder first. They are

@@ -18,6 +18,8 @@ constexpr uint32 kMsgSoundItem = 'MITE';
 constexpr uint32 kMsgNoSound = 'MNON';
 // Choose a sound file with the open panel.
 constexpr uint32 kMsgOtherSound = 'MOTH';
+// Restore the desktop's previous sound theme, after asking; no fields.
+constexpr uint32 kMsgRestoreTheme = 'MRST';
 // Play and stop the selected row's sound.
 constexpr uint32 kMsgPlay = 'MPLM';
 constexpr uint32 kMsgStop = 'MSTO';

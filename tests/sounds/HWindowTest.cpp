@@ -1,6 +1,7 @@
 // Chimeleaf's window: the sound menu built from the rows and the two sound folders,
 // assigning and clearing through it, the open panel's files, Play and Stop, removing events
 // and refusing the system ones, "Open With…", and the settings kept on the program's file.
+#include <DesktopEvents.h>
 #include <HApp.h>
 #include <HEventItem.h>
 #include <HEventList.h>
@@ -32,6 +33,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -294,8 +296,12 @@ private Q_SLOTS:
     void storedColumnWidths_data();
     void storedColumnWidths();
     void frameAndWidthsKeptAcrossTwoRuns();
+    void desktopEventsListedAndAssignedThroughTheTheme();
+    void restoreAsksThenBringsBackThePreviousTheme();
 
 private:
+    // A system sound theme "freedesktop" with a few sounds, and a GTK settings folder.
+    void MakeDesktop();
     HWindow* OpenWindow();
     void Select(const char* name);
 
@@ -305,6 +311,7 @@ private:
     QString fSystemSounds;
     QString fUserSounds;
     QString fElsewhere;
+    QString fSystemData;
 };
 
 void HWindowTest::initTestCase()
@@ -317,6 +324,16 @@ void HWindowTest::initTestCase()
     fUserSounds = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/sounds");
     fElsewhere = fRoot + QStringLiteral("/elsewhere");
     qputenv("CHIMELEAF_SYSTEM_SOUNDS", fSystemSounds.toUtf8());
+    // The desktop's sound themes: a private system folder, empty unless a test fills it;
+    // GSettings on its keyfile back end in the private settings folder.
+    fSystemData = fRoot + QStringLiteral("/system-data");
+    qputenv("XDG_DATA_DIRS", fSystemData.toUtf8());
+    // Files are typed through the system's MIME database, found there too.
+    QVERIFY(QDir().mkpath(fSystemData));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), fSystemData + QStringLiteral("/mime")));
+    qputenv("GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas");
+    QCOMPARE(qEnvironmentVariable("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    qunsetenv("XDG_CURRENT_DESKTOP");
     for (const QString& folder :
         { fSystemSounds + QStringLiteral("/theme/stereo"), fUserSounds, fElsewhere })
         QVERIFY(QDir().mkpath(folder));
@@ -363,6 +380,21 @@ void HWindowTest::cleanup()
         fWindow->Quit();
         fWindow = nullptr;
     }
+    // The desktop as it was: no theme of Chimeleaf's, no system theme, no GTK settings.
+    (void)ChimeleafTheme().Restore();
+    QDir(fSystemData + QStringLiteral("/sounds")).removeRecursively();
+    QDir(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/gtk-3.0")).removeRecursively();
+}
+
+void HWindowTest::MakeDesktop()
+{
+    const QString theme = fSystemData + QStringLiteral("/sounds/freedesktop");
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/stereo")));
+    QVERIFY(WriteFile(theme + QStringLiteral("/index.theme"),
+        "[Sound Theme]\nName=Default\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n"));
+    for (const char* name : { "bell.oga", "dialog-error.oga", "dialog-warning.oga" })
+        QVERIFY(WriteFile(theme + QStringLiteral("/stereo/") + QLatin1String(name), Wave(3)));
+    QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/gtk-3.0")));
 }
 
 HWindow* HWindowTest::OpenWindow()
@@ -509,7 +541,14 @@ void HWindowTest::readOnlyRegistryFolderListsAndRefuses()
         QSKIP("the folder cannot be made read-only here");
 
     HWindow* window = OpenWindow();
-    QCOMPARE(ListOf(window)->CountEvents(), 4);
+    // The registry's four, and the desktop's events that are not the registry's.
+    int32 desktopEvents = 0;
+    const DesktopEvent* events = DesktopEvents(&desktopEvents);
+    int32 desktopOnly = 0;
+    for (int32 i = 0; i < desktopEvents; i++)
+        desktopOnly += events[i].registryName == nullptr ? 1 : 0;
+    QCOMPARE(desktopOnly, 21);
+    QCOMPARE(ListOf(window)->CountEvents(), 4 + desktopOnly);
     QCOMPARE(QByteArray(Row(window, "Door Bell")->GetColumnContentText(2)), QByteArray("long.wav"));
 
     Select("Door Bell");
@@ -821,6 +860,127 @@ void HWindowTest::frameAndWidthsKeptAcrossTwoRuns()
     QCOMPARE(info.size, off_t(4));
     // Quitting leaves every event in the registry.
     QCOMPARE(Registry().size(), 4);
+}
+
+void HWindowTest::desktopEventsListedAndAssignedThroughTheTheme()
+{
+    MakeDesktop();
+    HWindow* window = OpenWindow();
+    // Each desktop event once, under its name, with the file the desktop plays now; the
+    // registry's "Beep" is the desktop's bell.
+    const struct {
+        const char* name;
+        const char* sound;
+    } shown[] = {
+        { "Beep", "bell.oga" },
+        { "Startup", "<none>" },
+        { "New E-mail", "<none>" },
+        { "Error Dialog", "dialog-error.oga" },
+        { "Warning Dialog", "dialog-warning.oga" },
+        { "Battery Low", "<none>" },
+        { "Network Connected", "<none>" },
+    };
+    for (const auto& row : shown) {
+        QVERIFY2(Row(window, row.name) != nullptr, row.name);
+        QCOMPARE(QByteArray(Row(window, row.name)->GetColumnContentText(2)), QByteArray(row.sound));
+    }
+    int bells = 0;
+    for (int32 i = 0; i < ListOf(window)->CountItems(); i++)
+        bells
+            += strcmp(dynamic_cast<HEventItem*>(ListOf(window)->ItemAt(i))->EventId(), "bell") == 0;
+    QCOMPARE(bells, 1);
+
+    // "New E-mail": one choice reaches the registry and the desktop's theme.
+    Select("New E-mail");
+    BMenu* menu = FieldOf(window)->Menu();
+    BMenuItem* long_ = menu->FindItem("long.wav");
+    long_->SetMarked(true);
+    long_->Invoke();
+    QVERIFY(Settle(window));
+    const QString longPath = fElsewhere + QStringLiteral("/long.wav");
+    QCOMPARE(RegistryPath("New E-mail"), longPath.toUtf8());
+    const QString theme = fUserSounds + QStringLiteral("/chimeleaf");
+    QCOMPARE(QFileInfo(theme + QStringLiteral("/stereo/message-new-email.wav")).symLinkTarget(),
+        longPath);
+    QCOMPARE(
+        ReadAll(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/gtk-3.0/settings.ini")),
+        QByteArray("[Settings]\ngtk-sound-theme-name=chimeleaf\n"));
+    QCOMPARE(QString::fromStdString(BPrivate::DesktopSoundTheme::Resolve("message-new-email")),
+        longPath);
+
+    // "<none>" for a desktop event: disabled in the theme, nothing in the registry.
+    Select("Warning Dialog");
+    QCOMPARE(MarkedLabel(window), QByteArray("dialog-warning.oga"));
+    BMenuItem* none = menu->FindItem("<none>");
+    none->SetMarked(true);
+    none->Invoke();
+    QVERIFY(Settle(window));
+    QCOMPARE(
+        QByteArray(Row(window, "Warning Dialog")->GetColumnContentText(2)), QByteArray("<none>"));
+    QVERIFY(QFileInfo::exists(theme + QStringLiteral("/stereo/dialog-warning.disabled")));
+    QCOMPARE(BPrivate::DesktopSoundTheme::Resolve("dialog-warning"), std::string());
+    QCOMPARE(Registry().size(), 4);
+
+    // A desktop event is never removed.
+    Select("Error Dialog");
+    AlertSeen seen;
+    AnswerAlert(&seen, 0);
+    window->PostMessage(kMsgRemoveEvent);
+    QVERIFY(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }, kTimeout));
+    QCOMPARE(seen.text, QByteArray("This is a system beep event."));
+    QVERIFY(Row(window, "Error Dialog") != nullptr);
+
+    // Play gives what the desktop plays: the inherited theme's three-second sound.
+    window->PostMessage(kMsgPlay);
+    QVERIFY(Settle(window));
+    window->Pulse();
+    QVERIFY(Enabled(window, "stop"));
+    window->PostMessage(kMsgStop);
+    QVERIFY(Settle(window));
+    // ... and nothing for an event the theme silences.
+    Select("Warning Dialog");
+    window->PostMessage(kMsgPlay);
+    QVERIFY(Settle(window));
+    window->Pulse();
+    QVERIFY(!Enabled(window, "stop"));
+}
+
+void HWindowTest::restoreAsksThenBringsBackThePreviousTheme()
+{
+    MakeDesktop();
+    const QString settings
+        = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/gtk-3.0/settings.ini");
+    QVERIFY(WriteFile(settings, "[Settings]\ngtk-sound-theme-name=freedesktop\n"));
+    HWindow* window = OpenWindow();
+    // Nothing to restore yet.
+    AlertSeen seen;
+    AnswerAlert(&seen, 0);
+    window->PostMessage(kMsgRestoreTheme);
+    QVERIFY(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }, kTimeout));
+    QVERIFY(seen.text.startsWith("The desktop's sounds are the desktop's own"));
+
+    Select("Error Dialog");
+    BMenuItem* none = FieldOf(window)->Menu()->FindItem("<none>");
+    none->SetMarked(true);
+    none->Invoke();
+    QVERIFY(Settle(window));
+    QVERIFY(ReadAll(settings).contains("=chimeleaf\n"));
+
+    // Cancel keeps everything; Restore brings the previous theme back and the row with it.
+    for (int32 button : { 0, 1 }) {
+        seen = AlertSeen();
+        AnswerAlert(&seen, button);
+        window->PostMessage(kMsgRestoreTheme);
+        QVERIFY(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }, kTimeout));
+        QVERIFY(Settle(window));
+        QVERIFY2(seen.text.contains("\"freedesktop\""), seen.text.constData());
+        QCOMPARE(seen.buttons, 2);
+        QCOMPARE(ChimeleafTheme().Exists(), button == 0);
+    }
+    QCOMPARE(ReadAll(settings), QByteArray("[Settings]\ngtk-sound-theme-name=freedesktop\n"));
+    QVERIFY(!QFileInfo::exists(fUserSounds + QStringLiteral("/chimeleaf")));
+    QCOMPARE(QByteArray(Row(window, "Error Dialog")->GetColumnContentText(2)),
+        QByteArray("dialog-error.oga"));
 }
 
 int main(int argc, char** argv)
