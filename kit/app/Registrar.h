@@ -8,7 +8,7 @@
 // $XDG_DATA_HOME/kit/applications, so a program can be launched by signature after it ran
 // once (or after tools/registerapp recorded it).
 //
-// On a socket travels one frame per message: a 16-byte frame header (see Registrar.cpp)
+// On a socket travels one frame per message: a 16-byte frame header (see RegistrarFrames.cpp)
 // and the message flattened in the R5 format. A peer of another user, a message above
 // 64 MiB and anything that is not a flattened message are refused.
 #pragma once

@@ -254,6 +254,11 @@ private:
     friend struct kit_private::MessageAccess;
 
     struct Fields;
+    // The typed accessors' templates, the flattened form's writer and its reader; each is
+    // defined with the code that uses it.
+    struct Typed;
+    struct Flattener;
+    struct Parser;
 
     [[nodiscard]] status_t UnflattenFrom(const char* data, size_t length, int depth);
     [[nodiscard]] status_t ParseFlattened(const uint8* data, size_t length, int depth);
@@ -261,9 +266,6 @@ private:
         const char* name, type_code type, const void* data, size_t size, bool fixedSize);
     [[nodiscard]] status_t ReplaceItem(
         const char* name, type_code type, int32 index, const void* data, size_t size);
-    // Reads an item of `count` floats (rectangles and points travel as their floats).
-    [[nodiscard]] status_t FindFloats(
-        const char* name, type_code type, int32 index, float* values, size_t count) const;
     [[nodiscard]] status_t FindItem(
         const char* name, type_code type, int32 index, const void** data, size_t* size) const;
     [[nodiscard]] bool HasReplyInfo() const;
