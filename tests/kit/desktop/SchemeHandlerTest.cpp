@@ -74,7 +74,9 @@ private Q_SLOTS:
         QVERIFY(update.waitForFinished(kTimeout));
         QCOMPARE(update.exitCode(), 0);
 
-        QVERIFY(has_scheme_handler("kit-test"));
+        // The desktop's list of applications notices the new entry through a file monitor
+        // of its own, a moment after the database is written.
+        QTRY_VERIFY_WITH_TIMEOUT(has_scheme_handler("kit-test"), kTimeout);
         QVERIFY(has_scheme_handler("KIT-TEST"));
         QVERIFY(!has_scheme_handler("kit-other"));
         const QByteArray address = "kit-test://it's;$(touch%20x)@example.org:5500";
