@@ -1051,215 +1051,242 @@ void BWindow::MessageReceived(BMessage* message)
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-    switch (message->what) {
-    case kit_private::kAccessibleActionMessage:
-        kit_private::RunAccessibleAction(message);
-        return;
-    case B_PULSE: {
-        fPrivate->pulsePending = false;
-        std::vector<BView*> pending { fTopView };
-        std::vector<BView*> order;
-        while (!pending.empty()) {
-            BView* view = pending.back();
-            pending.pop_back();
-            order.push_back(view);
-            for (int32 index = view->CountChildren() - 1; index >= 0; index--)
-                pending.push_back(view->ChildAt(index));
-        }
-        for (BView* view : order) {
-            if (view->Window() == this && (view->Flags() & B_PULSE_NEEDED) != 0)
-                view->Pulse();
-        }
-        return;
-    }
-    case B_WINDOW_RESIZED: {
-        int32 width = message->FindInt32("width");
-        int32 height = message->FindInt32("height");
-        BRect top = fTopView->Frame();
-        if (top.Width() != width || top.Height() != height)
-            fTopView->ResizeTo(width, height);
-        FrameResized(width, height);
-        return;
-    }
-    case B_WINDOW_MOVED: {
-        BPoint where;
-        message->FindPoint("where", &where);
-        FrameMoved(where);
-        return;
-    }
-    case B_WINDOW_ACTIVATED: {
-        bool active = false;
-        message->FindBool("active", &active);
-        if (active == fPrivate->active)
-            return;
-        fPrivate->active = active;
-        WindowActivated(active);
-        std::vector<BView*> pending { fTopView };
-        while (!pending.empty()) {
-            BView* view = pending.back();
-            pending.pop_back();
-            view->WindowActivated(active);
-            for (int32 index = 0; index < view->CountChildren(); index++)
-                pending.push_back(view->ChildAt(index));
-        }
-        return;
-    }
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
-    case B_MOUSE_MOVED:
-        if (handler == this) {
-            BPoint where;
-            if (message->FindPoint("where", &where) != B_OK) {
-                // The end of a drag out of this window, which took the pointer: the release
-                // is wherever the pointer is now.
-                QPoint pointer = QCursor::pos();
-                where = ConvertFromScreen(BPoint(pointer.x(), pointer.y()));
-                message->AddPoint("where", where);
-            }
-            if (fPrivate->tracking != nullptr && TrackingEnded(*message, fPrivate->trackingButtons))
-                fPrivate->tracking = nullptr;
-            BView* target = fPrivate->tracking;
-            BView* under = message->HasBool("_kit_left_") ? nullptr : ViewAt(this, where);
-            if (target == nullptr)
-                target = under;
-            if (message->what == B_MOUSE_MOVED) {
-                // Transit codes: the view the pointer left hears B_EXITED_VIEW, the one it
-                // reached B_ENTERED_VIEW; a view tracking the pointer hears where it is.
-                BView* last = fLastMouseMoved;
-                const BMessage* drag = fPrivate->drag.get();
-                BMessage dragged;
-                if (message->FindMessage(kDragMessageField, &dragged) == B_OK)
-                    drag = &dragged;
-                if (last != under && last != nullptr && last->Window() == this) {
-                    last->MouseMoved(
-                        last->ConvertFromScreen(ConvertToScreen(where)), B_EXITED_VIEW, drag);
-                }
-                fLastMouseMoved = under;
-                if (under != nullptr) {
-                    under->MouseMoved(under->ConvertFromScreen(ConvertToScreen(where)),
-                        last != under ? B_ENTERED_VIEW : B_INSIDE_VIEW, drag);
-                }
-                if (fPrivate->tracking != nullptr && fPrivate->tracking != under) {
-                    fPrivate->tracking->MouseMoved(
-                        fPrivate->tracking->ConvertFromScreen(ConvertToScreen(where)),
-                        B_OUTSIDE_VIEW, drag);
-                }
-                return;
-            }
-            if (target == nullptr)
-                return;
-            BPoint local = target->ConvertFromScreen(ConvertToScreen(where));
-            message->AddPoint("be:view_where", local);
-            if (message->what == B_MOUSE_DOWN) {
-                target->MouseDown(local);
-            } else {
-                fPrivate->tracking = nullptr;
-                if (fPrivate->drag) {
-                    // Dropping a drag: the message goes to the view under the pointer.
-                    std::unique_ptr<BMessage> drop = std::move(fPrivate->drag);
-                    if (under != nullptr) {
-                        BPoint screen = ConvertToScreen(where);
-                        drop->AddPoint("_drop_point_", screen);
-                        drop->AddPoint("_drop_offset_", fPrivate->dragOffset);
-                        MarkDropped(drop.get());
-                        PostMessage(drop.get(), under);
-                    }
-                    NotifyDrop(
-                        fPrivate->dragReply, ConvertToScreen(where), nullptr, kNoticeTimeout);
-                }
-                target->MouseUp(local);
-            }
+    // The window's own messages; input only when it is addressed to the window itself (a
+    // message a program posts to one of its views takes the ordinary way).
+    struct Case {
+        uint32 what;
+        bool input;
+        void (BWindow::*handle)(BMessage*);
+    };
+    static constexpr Case kCases[] = {
+        { kit_private::kAccessibleActionMessage, false, &BWindow::HandleAccessibleAction },
+        { B_PULSE, false, &BWindow::HandlePulse },
+        { B_WINDOW_RESIZED, false, &BWindow::HandleResized },
+        { B_WINDOW_MOVED, false, &BWindow::HandleMoved },
+        { B_WINDOW_ACTIVATED, false, &BWindow::HandleActivated },
+        { B_MOUSE_DOWN, true, &BWindow::HandleMouse },
+        { B_MOUSE_UP, true, &BWindow::HandleMouse },
+        { B_MOUSE_MOVED, true, &BWindow::HandleMouse },
+        { kMsgKitDrop, true, &BWindow::DeliverDrop },
+        { B_KEY_DOWN, true, &BWindow::HandleKeyDown },
+        { B_KEY_UP, true, &BWindow::HandleKeyUp },
+        { B_MOUSE_WHEEL_CHANGED, true, &BWindow::HandleWheel },
+    };
+    for (const Case& entry : kCases) {
+        if (entry.what == message->what && (!entry.input || handler == this)) {
+            (this->*entry.handle)(message);
             return;
         }
-        break;
-    case kMsgKitDrop:
-        if (handler == this) {
-            DeliverDrop(message);
-            return;
-        }
-        break;
-    case B_KEY_DOWN:
-        if (handler == this) {
-            const char* bytes = message->FindString("bytes");
-            uint32 modifiers = static_cast<uint32>(message->FindInt32("modifiers"));
-            if (bytes == nullptr)
-                return;
-            if ((modifiers & B_COMMAND_KEY) != 0) {
-                uint32 key = static_cast<uchar>(std::tolower(static_cast<uchar>(bytes[0])));
-                uint32 extra = modifiers & (B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-#ifdef KIT_HAS_BUTTON
-                if (IsTextEditingKey(fFocus, key, extra)) {
-                    fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
-                    return;
-                }
-#endif
-                if (fPrivate->menuShortcuts && fPrivate->menuShortcuts(key, extra))
-                    return;
-                for (const Shortcut& shortcut : fShortcuts) {
-                    if (shortcut.key == key && shortcut.modifiers == extra) {
-                        PostMessage(shortcut.message, shortcut.target);
-                        return;
-                    }
-                }
-                if (key == 'q' && extra == 0 && be_app != nullptr) {
-                    be_app->PostMessage(B_QUIT_REQUESTED);
-                    return;
-                }
-                if (key == 'w' && extra == 0 && (fFlags & B_NOT_CLOSABLE) == 0) {
-                    PostMessage(B_QUIT_REQUESTED);
-                    return;
-                }
-            }
-            if (bytes[0] == B_TAB) {
-                // Tab moves the focus between navigable views, Command+Tab between groups;
-                // Shift goes backwards.
-                Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
-                return;
-            }
-#ifdef KIT_HAS_BUTTON
-            if (bytes[0] == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()) {
-                fDefaultButton->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
-                return;
-            }
-            // Escape presses the window's Cancel button, or closes a dialog without one.
-            if (bytes[0] == B_ESCAPE && bytes[1] == '\0'
-                && (modifiers & (B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY)) == 0) {
-                if (BButton* cancel = EscapeButtonIn(fTopView)) {
-                    cancel->KeyDown(" ", 1);
-                    return;
-                }
-                if (IsDialog(this) && (fFlags & B_NOT_CLOSABLE) == 0) {
-                    PostMessage(B_QUIT_REQUESTED);
-                    return;
-                }
-            }
-#endif
-            if (fFocus != nullptr)
-                fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
-            return;
-        }
-        break;
-    case B_KEY_UP:
-        if (handler == this) {
-            const char* bytes = message->FindString("bytes");
-            if (bytes != nullptr && fFocus != nullptr)
-                fFocus->KeyUp(bytes, static_cast<int32>(strlen(bytes)));
-            return;
-        }
-        break;
-    case B_MOUSE_WHEEL_CHANGED:
-        if (handler == this) {
-            BPoint where;
-            message->FindPoint("_kit_where_", &where);
-            if (BView* view = ViewAt(this, where))
-                view->MessageReceived(message);
-            return;
-        }
-        break;
-    default:
-        break;
     }
     BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::HandleAccessibleAction(BMessage* message)
+{
+    kit_private::RunAccessibleAction(message);
+}
+
+void BWindow::HandlePulse(BMessage*)
+{
+    fPrivate->pulsePending = false;
+    std::vector<BView*> pending { fTopView };
+    std::vector<BView*> order;
+    while (!pending.empty()) {
+        BView* view = pending.back();
+        pending.pop_back();
+        order.push_back(view);
+        for (int32 index = view->CountChildren() - 1; index >= 0; index--)
+            pending.push_back(view->ChildAt(index));
+    }
+    for (BView* view : order) {
+        if (view->Window() == this && (view->Flags() & B_PULSE_NEEDED) != 0)
+            view->Pulse();
+    }
+}
+
+void BWindow::HandleResized(BMessage* message)
+{
+    int32 width = message->FindInt32("width");
+    int32 height = message->FindInt32("height");
+    BRect top = fTopView->Frame();
+    if (top.Width() != width || top.Height() != height)
+        fTopView->ResizeTo(width, height);
+    FrameResized(width, height);
+}
+
+void BWindow::HandleMoved(BMessage* message)
+{
+    BPoint where;
+    message->FindPoint("where", &where);
+    FrameMoved(where);
+}
+
+void BWindow::HandleActivated(BMessage* message)
+{
+    bool active = false;
+    message->FindBool("active", &active);
+    if (active == fPrivate->active)
+        return;
+    fPrivate->active = active;
+    WindowActivated(active);
+    std::vector<BView*> pending { fTopView };
+    while (!pending.empty()) {
+        BView* view = pending.back();
+        pending.pop_back();
+        view->WindowActivated(active);
+        for (int32 index = 0; index < view->CountChildren(); index++)
+            pending.push_back(view->ChildAt(index));
+    }
+}
+
+void BWindow::HandleMouse(BMessage* message)
+{
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK) {
+        // The end of a drag out of this window, which took the pointer: the release is
+        // wherever the pointer is now.
+        QPoint pointer = QCursor::pos();
+        where = ConvertFromScreen(BPoint(pointer.x(), pointer.y()));
+        message->AddPoint("where", where);
+    }
+    if (fPrivate->tracking != nullptr && TrackingEnded(*message, fPrivate->trackingButtons))
+        fPrivate->tracking = nullptr;
+    BView* target = fPrivate->tracking;
+    BView* under = message->HasBool("_kit_left_") ? nullptr : ViewAt(this, where);
+    if (target == nullptr)
+        target = under;
+    if (message->what == B_MOUSE_MOVED) {
+        HandleMouseMoved(message, where, under);
+        return;
+    }
+    if (target == nullptr)
+        return;
+    BPoint local = target->ConvertFromScreen(ConvertToScreen(where));
+    message->AddPoint("be:view_where", local);
+    if (message->what == B_MOUSE_DOWN)
+        target->MouseDown(local);
+    else
+        HandleMouseUp(where, local, target, under);
+}
+
+void BWindow::HandleMouseMoved(BMessage* message, BPoint where, BView* under)
+{
+    // Transit codes: the view the pointer left hears B_EXITED_VIEW, the one it reached
+    // B_ENTERED_VIEW; a view tracking the pointer hears where it is.
+    BView* last = fLastMouseMoved;
+    const BMessage* drag = fPrivate->drag.get();
+    BMessage dragged;
+    if (message->FindMessage(kDragMessageField, &dragged) == B_OK)
+        drag = &dragged;
+    if (last != under && last != nullptr && last->Window() == this)
+        last->MouseMoved(last->ConvertFromScreen(ConvertToScreen(where)), B_EXITED_VIEW, drag);
+    fLastMouseMoved = under;
+    if (under != nullptr) {
+        under->MouseMoved(under->ConvertFromScreen(ConvertToScreen(where)),
+            last != under ? B_ENTERED_VIEW : B_INSIDE_VIEW, drag);
+    }
+    if (fPrivate->tracking != nullptr && fPrivate->tracking != under) {
+        fPrivate->tracking->MouseMoved(
+            fPrivate->tracking->ConvertFromScreen(ConvertToScreen(where)), B_OUTSIDE_VIEW, drag);
+    }
+}
+
+void BWindow::HandleMouseUp(BPoint where, BPoint local, BView* target, BView* under)
+{
+    fPrivate->tracking = nullptr;
+    if (fPrivate->drag) {
+        // Dropping a drag: the message goes to the view under the pointer.
+        std::unique_ptr<BMessage> drop = std::move(fPrivate->drag);
+        if (under != nullptr) {
+            BPoint screen = ConvertToScreen(where);
+            drop->AddPoint("_drop_point_", screen);
+            drop->AddPoint("_drop_offset_", fPrivate->dragOffset);
+            MarkDropped(drop.get());
+            PostMessage(drop.get(), under);
+        }
+        NotifyDrop(fPrivate->dragReply, ConvertToScreen(where), nullptr, kNoticeTimeout);
+    }
+    target->MouseUp(local);
+}
+
+bool BWindow::HandleCommandKey(const char* bytes, uint32 modifiers)
+{
+    uint32 key = static_cast<uchar>(std::tolower(static_cast<uchar>(bytes[0])));
+    uint32 extra = modifiers & (B_SHIFT_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+#ifdef KIT_HAS_BUTTON
+    if (IsTextEditingKey(fFocus, key, extra)) {
+        fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+        return true;
+    }
+#endif
+    if (fPrivate->menuShortcuts && fPrivate->menuShortcuts(key, extra))
+        return true;
+    for (const Shortcut& shortcut : fShortcuts) {
+        if (shortcut.key == key && shortcut.modifiers == extra) {
+            PostMessage(shortcut.message, shortcut.target);
+            return true;
+        }
+    }
+    if (key == 'q' && extra == 0 && be_app != nullptr) {
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        return true;
+    }
+    if (key == 'w' && extra == 0 && (fFlags & B_NOT_CLOSABLE) == 0) {
+        PostMessage(B_QUIT_REQUESTED);
+        return true;
+    }
+    return false;
+}
+
+void BWindow::HandleKeyDown(BMessage* message)
+{
+    const char* bytes = message->FindString("bytes");
+    uint32 modifiers = static_cast<uint32>(message->FindInt32("modifiers"));
+    if (bytes == nullptr)
+        return;
+    if ((modifiers & B_COMMAND_KEY) != 0 && HandleCommandKey(bytes, modifiers))
+        return;
+    if (bytes[0] == B_TAB) {
+        // Tab moves the focus between navigable views, Command+Tab between groups; Shift
+        // goes backwards.
+        Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
+        return;
+    }
+#ifdef KIT_HAS_BUTTON
+    if (bytes[0] == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()) {
+        fDefaultButton->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+        return;
+    }
+    // Escape presses the window's Cancel button, or closes a dialog without one.
+    if (bytes[0] == B_ESCAPE && bytes[1] == '\0'
+        && (modifiers & (B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY)) == 0) {
+        if (BButton* cancel = EscapeButtonIn(fTopView)) {
+            cancel->KeyDown(" ", 1);
+            return;
+        }
+        if (IsDialog(this) && (fFlags & B_NOT_CLOSABLE) == 0) {
+            PostMessage(B_QUIT_REQUESTED);
+            return;
+        }
+    }
+#endif
+    if (fFocus != nullptr)
+        fFocus->KeyDown(bytes, static_cast<int32>(strlen(bytes)));
+}
+
+void BWindow::HandleKeyUp(BMessage* message)
+{
+    const char* bytes = message->FindString("bytes");
+    if (bytes != nullptr && fFocus != nullptr)
+        fFocus->KeyUp(bytes, static_cast<int32>(strlen(bytes)));
+}
+
+void BWindow::HandleWheel(BMessage* message)
+{
+    BPoint where;
+    message->FindPoint("_kit_where_", &where);
+    if (BView* view = ViewAt(this, where))
+        view->MessageReceived(message);
 }
 
 void BWindow::DeliverDrop(BMessage* message)

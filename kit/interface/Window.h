@@ -152,6 +152,24 @@ private:
     // pointer, and the drop notice when the drag came from this window.
     void DeliverDrop(BMessage* message);
 
+    // What DispatchMessage does with the window's own messages, one handler each.
+    void HandleAccessibleAction(BMessage* message);
+    void HandlePulse(BMessage* message);
+    void HandleResized(BMessage* message);
+    void HandleMoved(BMessage* message);
+    void HandleActivated(BMessage* message);
+    void HandleMouse(BMessage* message);
+    // B_MOUSE_MOVED: the transit codes to the views left, reached and tracking.
+    void HandleMouseMoved(BMessage* message, BPoint where, BView* under);
+    // The release of a button: the end of tracking, and the drop of a drag.
+    void HandleMouseUp(BPoint where, BPoint local, BView* target, BView* under);
+    void HandleKeyDown(BMessage* message);
+    // Command-key combinations: editing keys of the focused text view, then the menus' and
+    // the window's shortcuts, then Command+Q and Command+W. True when one was taken.
+    bool HandleCommandKey(const char* bytes, uint32 modifiers);
+    void HandleKeyUp(BMessage* message);
+    void HandleWheel(BMessage* message);
+
     window_look fLook = B_TITLED_WINDOW_LOOK;
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;
     uint32 fFlags = 0;
