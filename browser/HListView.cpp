@@ -165,7 +165,7 @@ bool HListView::InitiateDrag(BPoint, int32 index, bool wasSelected)
 {
     if (!wasSelected)
         return false;
-    auto* row = dynamic_cast<HTrackerItem*>(ItemAt(index));
+    auto* row = HTrackerItem::From(ItemAt(index));
     if (row == nullptr)
         return wasSelected;
     if (BMessage* message = DragMessageFor(row)) {
@@ -177,7 +177,7 @@ bool HListView::InitiateDrag(BPoint, int32 index, bool wasSelected)
 
 void HListView::Expand(CLVListItem* item)
 {
-    auto* tracker = dynamic_cast<HTrackerItem*>(item);
+    auto* tracker = HTrackerItem::From(item);
     if (tracker != nullptr && tracker->IsTracker()) {
         // Every server row of the previous opening goes, shown, hidden by the filter or
         // waiting for the next pulse. Other trackers' waiting rows stay for the pulse.
@@ -237,7 +237,7 @@ void HListView::Expand(CLVListItem* item)
 
 void HListView::Collapse(CLVListItem* item)
 {
-    if (auto* tracker = dynamic_cast<HTrackerItem*>(item))
+    if (auto* tracker = HTrackerItem::From(item))
         tracker->StopSearch();
     ColumnListView::Collapse(item);
 }
@@ -320,7 +320,7 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
     removed.reserve(count);
     const int32 first = FullListIndexOf(tracker) + 1;
     for (int32 index = first; index < first + count; index++) {
-        if (auto* row = dynamic_cast<HTrackerItem*>(FullListItemAt(index)))
+        if (auto* row = HTrackerItem::From(FullListItemAt(index)))
             removed.push_back(row);
     }
     RemoveSubitems(tracker);
@@ -338,8 +338,10 @@ int32 HListView::RemoveChildren(HTrackerItem* tracker)
 
 void HListView::RemoveAllChildren()
 {
-    for (int32 index = CountItems() - 1; index >= 0; index--) {
-        auto* row = dynamic_cast<HTrackerItem*>(ItemAt(index));
+    // Servers sit under their trackers: once a tracker's rows are out, the next row shown
+    // is the next top-level one, so the walk meets only tracker rows.
+    for (int32 index = 0; index < CountItems(); index++) {
+        auto* row = HTrackerItem::From(ItemAt(index));
         if (row != nullptr && row->IsTracker())
             RemoveChildren(row);
     }
@@ -455,7 +457,7 @@ BPopUpMenu* HListView::BuildContextMenu() const
     font.SetSize(kMenuFontSize);
     menu->SetFont(&font, B_FONT_ALL);
 
-    const auto* selected = dynamic_cast<const HTrackerItem*>(ItemAt(CurrentSelection()));
+    const auto* selected = HTrackerItem::From(ItemAt(CurrentSelection()));
     const bool enabled = selected != nullptr && !selected->IsTracker();
     ResourceUtils utils;
     auto* connect = new IconMenuItem("Connect", new BMessage(kMsgConnect), 0, 0,

@@ -268,7 +268,7 @@ bool HWindow::Search(const char* keyword, uint32 position)
         return false;
     const int32 count = list->CountItems();
     for (int32 index = static_cast<int32>(position) + 1; index < count; index++) {
-        auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
+        auto* row = HTrackerItem::From(list->ItemAt(index));
         if (row == nullptr)
             continue;
         if (row->Matches(keyword, std::strlen(keyword))) {
@@ -377,7 +377,7 @@ HTrackerItem* HWindow::SelectedRow() const
     const int32 index = list->CurrentSelection(0);
     if (index < 0)
         return nullptr;
-    return dynamic_cast<HTrackerItem*>(list->ItemAt(index));
+    return HTrackerItem::From(list->ItemAt(index));
 }
 
 void HWindow::AddServerRow(BMessage* record)
@@ -471,7 +471,7 @@ void HWindow::RefreshAll()
         return;
     // The count changes as trackers open and drop their old rows: read it at every step.
     for (int32 index = 0; index < list->CountItems(); index++) {
-        auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
+        auto* row = HTrackerItem::From(list->ItemAt(index));
         if (row == nullptr || !row->IsTracker())
             continue;
         list->Collapse(row);
@@ -498,7 +498,7 @@ void HWindow::DeleteSelectedTracker()
     const int32 first = list->FullListIndexOf(tracker) + 1;
     const int32 count = list->FullListNumberOfSubitems(tracker);
     for (int32 removed = 0; removed < count; removed++) {
-        if (auto* row = dynamic_cast<HTrackerItem*>(list->FullListItemAt(first)))
+        if (auto* row = HTrackerItem::From(list->FullListItemAt(first)))
             list->RemoveServer(row);
     }
     list->RemoveServer(tracker);
@@ -579,7 +579,7 @@ void HWindow::WriteDroppedBookmarks(BMessage* notice)
     for (int32 index = 0; index < list->CountItems(); index++) {
         if (!list->IsItemSelected(index))
             continue;
-        auto* row = dynamic_cast<HTrackerItem*>(list->ItemAt(index));
+        auto* row = HTrackerItem::From(list->ItemAt(index));
         if (row != nullptr && !row->IsTracker()
             && IsPlainFileName(row->CellText(HTrackerItem::kNameColumn)))
             rows.push_back(row);

@@ -48,21 +48,24 @@ bool HoldsIgnoringCase(const char* text, const char* needle, size_t needleLength
 {
     if (needleLength == 0)
         return true;
+    // One pass over the text: a candidate that meets the text's end ends the search.
     const char first = FoldCase(needle[0]);
-    const size_t length = std::strlen(text);
-    for (size_t start = 0; start + needleLength <= length; start++) {
-        if (FoldCase(text[start]) != first)
+    for (; *text != '\0'; text++) {
+        if (FoldCase(*text) != first)
             continue;
         size_t index = 1;
-        while (index < needleLength && FoldCase(text[start + index]) == FoldCase(needle[index]))
+        while (index < needleLength && text[index] != '\0'
+            && FoldCase(text[index]) == FoldCase(needle[index]))
             index++;
         if (index == needleLength)
             return true;
+        if (text[index] == '\0')
+            return false;
     }
     return false;
 }
 
-bool IsRow(const CLVListItem* item)
+bool IsRow(const BListItem* item)
 {
     return item != nullptr && typeid(*item) == typeid(HTrackerItem);
 }
@@ -166,6 +169,16 @@ void HTrackerItem::StopSearch()
 {
     HTrackerConnection::Discard(fQuery);
     fQuery = nullptr;
+}
+
+HTrackerItem* HTrackerItem::From(BListItem* item)
+{
+    return IsRow(item) ? static_cast<HTrackerItem*>(item) : nullptr;
+}
+
+const HTrackerItem* HTrackerItem::From(const BListItem* item)
+{
+    return IsRow(item) ? static_cast<const HTrackerItem*>(item) : nullptr;
 }
 
 uint16 HTrackerItem::Port() const

@@ -42,6 +42,11 @@ public:
     // has ended.
     void StopSearch();
 
+    // The item as a row of the server list when it is exactly an HTrackerItem, else null: a
+    // type check without a walk of the class tree, for loops over every row.
+    static HTrackerItem* From(BListItem* item);
+    static const HTrackerItem* From(const BListItem* item);
+
     // The port the row's Port cell holds, read by PortFromText.
     uint16 Port() const;
 

@@ -208,7 +208,9 @@ void CLVEasyItem::SetColumnContent(
     if (copy)
         cell.bitmap = Pictures().Copy(bitmap);
     else
-        cell.bitmap = std::shared_ptr<const BBitmap>(bitmap, [](const BBitmap*) {});
+        // Borrowed: a pointer with no owner, so a row costs no control block (the same
+        // icon is lent to thousands of rows).
+        cell.bitmap = std::shared_ptr<const BBitmap>(std::shared_ptr<const BBitmap>(), bitmap);
 }
 
 const char* CLVEasyItem::GetColumnContentText(int column) const

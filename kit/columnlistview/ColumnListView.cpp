@@ -14,6 +14,7 @@
 #include "WindowPrivate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <strings.h>
 
@@ -863,6 +864,32 @@ void ColumnListView::SortGroup(CLVListItem* super)
         CLVListItem* row;
         uint32 empty;
         CLVSortKey first;
+        // The first key's text as strcasecmp sees it (each byte through tolower), its
+        // first 16 bytes packed so that comparing the numbers orders them as the bytes:
+        // most comparisons end here without reaching into the row.
+        uint64 folded[2];
+    };
+    auto fold = [](Entry& entry) {
+        entry.folded[0] = entry.folded[1] = 0;
+        const char* text = entry.first.text;
+        if (text == nullptr)
+            return;
+        for (size_t index = 0; index < 16 && text[index] != '\0'; index++) {
+            const auto byte = static_cast<uint64>(
+                static_cast<unsigned char>(tolower(static_cast<unsigned char>(text[index]))));
+            entry.folded[index / 8] |= byte << (8 * (7 - index % 8));
+        }
+    };
+    // Compares the first key's texts like strcasecmp, the packed bytes first.
+    auto compareTexts = [](const Entry& a, const Entry& b) {
+        for (size_t half = 0; half < 2; half++) {
+            if (a.folded[half] != b.folded[half])
+                return a.folded[half] < b.folded[half] ? -1 : 1;
+        }
+        // The same 16 bytes: equal if they hold the end of the texts, else the rest decides.
+        if ((b.folded[1] & 0xff) == 0)
+            return 0;
+        return strcasecmp(a.first.text, b.first.text);
     };
     CLVSortKeyFuncPtr sortKeyOf = keys.empty() ? nullptr : fSortKeyOf;
     std::vector<Entry> entries;
@@ -876,12 +903,13 @@ void ColumnListView::SortGroup(CLVListItem* super)
             if (empty)
                 entry.empty |= uint32(1) << index;
         }
+        fold(entry);
         entries.push_back(entry);
     }
     CLVCompareFuncPtr compare = fCompare;
     CLVEmptyFuncPtr isEmpty = fIsEmpty;
     std::stable_sort(entries.begin(), entries.end(),
-        [&keys, compare, isEmpty, sortKeyOf](const Entry& a, const Entry& b) {
+        [&keys, compare, isEmpty, sortKeyOf, &compareTexts](const Entry& a, const Entry& b) {
             for (size_t index = 0; index < keys.size(); index++) {
                 const auto& [key, descending] = keys[index];
                 const bool prepared = index == 0 && sortKeyOf != nullptr;
@@ -900,7 +928,7 @@ void ColumnListView::SortGroup(CLVListItem* super)
                     if (a.first.number != b.first.number)
                         result = a.first.number < b.first.number ? -1 : 1;
                     else if (a.first.text != nullptr && b.first.text != nullptr)
-                        result = strcasecmp(a.first.text, b.first.text);
+                        result = compareTexts(a, b);
                 } else if (compare != nullptr) {
                     result = compare(a.row, b.row, key);
                 }

@@ -154,6 +154,12 @@ void HListViewTest::rowsPassTheFilterByNameOrDescription_data()
     QTest::newRow("never across cells")
         << QByteArray("abc") << QByteArray("xab") << QByteArray("cx") << false;
     QTest::newRow("empty cells") << QByteArray("abc") << QByteArray("") << QByteArray("") << false;
+    QTest::newRow("after a false start")
+        << QByteArray("abc") << QByteArray("aabc") << QByteArray("") << true;
+    QTest::newRow("at the very end")
+        << QByteArray("abc") << QByteArray("Den") << QByteArray("zzab abC") << true;
+    QTest::newRow("cut off by the end")
+        << QByteArray("abcd") << QByteArray("xabc") << QByteArray("") << false;
 }
 
 void HListViewTest::rowsPassTheFilterByNameOrDescription()
@@ -311,24 +317,32 @@ void HListViewTest::emptyCellsSortFirstInBothDirections()
 void HListViewTest::filterChangeJudgesAgain()
 {
     HTrackerItem* tracker = Tracker();
+    HTrackerItem* second = Tracker();
     fList->Add(Server(tracker, "ABC Den"));
     fList->Add(Server(tracker, "Other", "the abc files"));
     fList->Add(Server(tracker, "Plain"));
-    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
+    fList->Add(Server(second, "Second abc"));
+    fList->Add(Server(second, "Second plain"));
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 5, kWaitMs);
     fList->Pulse();
     QCOMPARE(Shown(tracker).size(), size_t(3));
+    QCOMPARE(Shown(second).size(), size_t(2));
 
+    // Every tracker's rows leave the view, and those that pass come back under it.
     fList->SetFilter("abc");
     QCOMPARE(Shown(tracker).size(), size_t(0));
-    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 2, kWaitMs);
-    fList->Pulse();
-    QCOMPARE(Shown(tracker), (std::set<std::string> { "ABC Den", "Other" }));
-
-    fList->SetFilter("");
+    QCOMPARE(Shown(second).size(), size_t(0));
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
     fList->Pulse();
+    QCOMPARE(Shown(tracker), (std::set<std::string> { "ABC Den", "Other" }));
+    QCOMPARE(Shown(second), (std::set<std::string> { "Second abc" }));
+
+    fList->SetFilter("");
+    QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 5, kWaitMs);
+    fList->Pulse();
     QCOMPARE(Shown(tracker).size(), size_t(3));
-    QCOMPARE(fList->CountAllRows(), 4);
+    QCOMPARE(Shown(second).size(), size_t(2));
+    QCOMPARE(fList->CountAllRows(), 7);
 
     // Rows taken out of the view are judged again.
     QCOMPARE(fList->RemoveChildren(tracker), 3);

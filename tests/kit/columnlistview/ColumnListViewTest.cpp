@@ -13,8 +13,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -444,6 +446,49 @@ private Q_SLOTS:
         list->SetSortKey(kPort);
         list->SortItems();
         QCOMPARE(portsInOrder(), (Names { "3", "4", "5", "7", "10" }));
+        fixture.window->Unlock();
+        Close(fixture);
+    }
+
+    // The key function's texts are ordered exactly as strcasecmp orders them, whether they
+    // differ early, only past their sixteenth byte, in case alone, or not at all.
+    void aKeyFunctionsTextsSortAsStrcasecmp()
+    {
+        Fixture fixture = MakeList();
+        TestList* list = fixture.list;
+        fixture.window->Lock();
+        list->SetSortKeyFunction([](const CLVListItem* item, int32 column, CLVSortKey* key) {
+            const char* text = static_cast<const CLVEasyItem*>(item)->GetColumnContentText(column);
+            *key = CLVSortKey { 0, text };
+            return text != nullptr;
+        });
+        const std::vector<std::string> names = { "Server number 10", "server number 1",
+            "Server number 100000000000000000a", "server number 100000000000000000B",
+            "abcdefghijklmnop", "ABCDEFGHIJKLMNOP", "abcdefghijklmnopq", "abcdefghijklmno",
+            "abcdefghijklmnopQ", "\xc3\xa9t\xc3\xa9", "Z", "a", "abcdefghijklmnoP" };
+        for (size_t index = 0; index < names.size(); index++)
+            list->AddItem(
+                fixture.Add(new Row(names[index].c_str(), false, std::to_string(index).c_str())));
+        for (const CLVSortMode mode : { Ascending, Descending }) {
+            std::vector<size_t> expected(names.size());
+            for (size_t index = 0; index < names.size(); index++)
+                expected[index] = index;
+            std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+                const int result = strcasecmp(names[a].c_str(), names[b].c_str());
+                return mode == Descending ? result > 0 : result < 0;
+            });
+            Names wanted;
+            for (size_t index : expected)
+                wanted.push_back(std::to_string(index));
+            list->SetSortKey(kName);
+            list->SetSortMode(kName, mode);
+            list->SortItems();
+            Names ports;
+            for (int32 index = 0; index < list->FullListCountItems(); index++)
+                ports.push_back(static_cast<CLVEasyItem*>(list->FullListItemAt(index))
+                                    ->GetColumnContentText(kPort));
+            QCOMPARE(ports, wanted);
+        }
         fixture.window->Unlock();
         Close(fixture);
     }
