@@ -76,11 +76,13 @@ void BLooper::Quit()
             fQueue->quitPending = true;
         }
         WakeSenders(*fQueue);
+        // Once the lock is given back, a thread that waited for it may unlock the looper and
+        // so delete it: nothing here touches the looper after that.
+        std::shared_ptr<LooperQueue> queue = fQueue;
         if (KitLockHeld()) {
-            for (int32 levels = std::exchange(fQueue->lockCount, 0); levels > 0; levels--)
+            for (int32 levels = std::exchange(queue->lockCount, 0); levels > 0; levels--)
                 KitLockRelease();
         }
-        std::shared_ptr<LooperQueue> queue = fQueue;
         PostGuiWork([queue] {
             BLooper* looper;
             {

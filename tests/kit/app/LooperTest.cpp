@@ -18,6 +18,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -735,6 +737,52 @@ private Q_SLOTS:
         });
         locker.join();
         QCOMPARE(locked, B_OK);
+    }
+
+    // A worker that quits a looper it holds gives back the lock; the GUI thread, waiting for
+    // that lock, may then unlock the looper and so delete it at once. The worker's Quit must
+    // have done with the looper by then. Both threads share one processor, so the GUI thread
+    // tends to run the moment the lock is free, in the middle of the worker's Quit.
+    void aWorkersQuitIsDoneWithTheLooperOnceItGivesTheLockBack()
+    {
+        cpu_set_t before;
+        QCOMPARE(pthread_getaffinity_np(pthread_self(), sizeof(before), &before), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        QCOMPARE(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+        for (int round = 0; round < 200; round++) {
+            auto* looper = new RecordingLooper;
+            std::atomic<bool> gone { false };
+            looper->gone = &gone;
+            looper->Run();
+            std::atomic<bool> locked { false };
+            std::atomic<bool> guiWaiting { false };
+            std::thread worker([&] {
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                looper->Lock();
+                locked = true;
+                WaitFor([&] { return guiWaiting.load(); });
+                // Lets the GUI thread reach its wait for the lock.
+                for (int spin = 0; spin < 1000; spin++)
+                    sched_yield();
+                looper->Quit();
+            });
+            QVERIFY(WaitFor([&] { return locked.load(); }));
+            guiWaiting = true;
+            // Waits for the worker's Quit to give the lock back; the looper is still there,
+            // its deletion posted to this thread, which is busy here.
+            looper->Lock();
+            looper->Unlock();
+            worker.join();
+            QTRY_VERIFY_WITH_TIMEOUT(gone.load(), kTimeout);
+        }
+        QCOMPARE(pthread_setaffinity_np(pthread_self(), sizeof(before), &before), 0);
     }
 
     void syncSendThatCanNeverBeAnsweredFailsAtOnce_data()
