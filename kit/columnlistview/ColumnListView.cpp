@@ -895,7 +895,7 @@ void ColumnListView::SortGroup(CLVListItem* super)
     std::vector<Entry> entries;
     entries.reserve(rows.size());
     for (CLVListItem* row : rows) {
-        Entry entry { row, 0, {} };
+        Entry entry { row, 0, {}, {} };
         for (size_t index = 0; index < std::min(keys.size(), kMaskedKeys); index++) {
             const bool empty = index == 0 && sortKeyOf != nullptr
                 ? !sortKeyOf(row, keys[0].first, &entry.first)
