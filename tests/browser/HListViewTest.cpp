@@ -159,7 +159,7 @@ void HListViewTest::rowsPassTheFilterByNameOrDescription_data()
     QTest::newRow("at the very end")
         << QByteArray("abc") << QByteArray("Den") << QByteArray("zzab abC") << true;
     QTest::newRow("cut off by the end")
-        << QByteArray("abcd") << QByteArray("xabc") << QByteArray("") << false;
+        << QByteArray("abc") << QByteArray("cab ab") << QByteArray("") << false;
 }
 
 void HListViewTest::rowsPassTheFilterByNameOrDescription()
