@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -179,6 +180,14 @@ private Q_SLOTS:
         dialog->activateWindow();
         field->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kTimeout);
+        // The completions come from the dialog's folder model, which reads the folder on a
+        // thread of its own: typed before it has, the letters would complete nothing.
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            model->index(fFolder.filePath(QStringLiteral("Chime.wav"))).isValid()
+                && model->rowCount(model->index(fFolder.path())) > 0,
+            kTimeout);
         const size_t before = fTarget->Count();
         QTest::keyClicks(field, QStringLiteral("Chi"));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, kTimeout);
