@@ -11,7 +11,7 @@
 #include <PeerRecord.h>
 #include <Roster.h>
 
-#include "Registrar.h"
+#include <WindowProbe.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,8 +97,8 @@ private Q_SLOTS:
     // A client left running by a failed test would hold the test's output open.
     void cleanup()
     {
-        for (const auto& app : kit_private::FindRunningApps(kClientSignature))
-            kill(app.team, SIGKILL);
+        for (team_id team : test_support::RunningTeams(kClientSignature))
+            kill(team, SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(!be_roster->IsRunning(kClientSignature), kTimeout);
     }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
     // its first one, then handed the next while it runs, each with its fields as added.
     void recordedClientTakesTheHandOffs()
     {
-        QCOMPARE(kit_private::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
+        QCOMPARE(test_support::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
         QVERIFY(!be_roster->IsRunning(kClientSignature));
 
         BMessage fromApp = ApplicationHandOff("10.0.0.1", -25536, "guest", "pw");
