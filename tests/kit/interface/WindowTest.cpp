@@ -316,9 +316,10 @@ private Q_SLOTS:
         floating->Lock();
         QCOMPARE(floating->AddToSubset(window), B_OK);
         floating->Unlock();
+        const BMessenger owner(window);
         window->Lock();
         window->Quit();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!owner.IsValid(), 5000);
 
         floating->Lock();
         QVERIFY(floating->Private()->subset.empty());
