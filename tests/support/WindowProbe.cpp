@@ -23,14 +23,15 @@ QWidget* WindowWidget(BWindow* window)
     return glue != nullptr ? glue->widget : nullptr;
 }
 
+bool WindowShown(BWindow* window)
+{
+    QWidget* widget = WindowWidget(window);
+    return widget != nullptr && widget->isVisible();
+}
+
 bool WaitUntilShown(BWindow* window, int timeoutMs)
 {
-    return QTest::qWaitFor(
-        [window] {
-            QWidget* widget = WindowWidget(window);
-            return widget != nullptr && widget->isVisible();
-        },
-        timeoutMs);
+    return QTest::qWaitFor([window] { return WindowShown(window); }, timeoutMs);
 }
 
 QImage WindowGrab(BWindow* window)

@@ -26,6 +26,8 @@ namespace test_support {
 // The window's widget on the desktop: null until the kit has made it. Tests send it the
 // mouse and keys through QTest, as the desktop delivers them.
 QWidget* WindowWidget(BWindow* window);
+// Whether the window's widget is made and shown on screen.
+bool WindowShown(BWindow* window);
 // Waits until the window's widget is on screen; false after timeoutMs.
 bool WaitUntilShown(BWindow* window, int timeoutMs = 5000);
 // What the window shows now, native widgets included, in its own coordinates. Call with the
