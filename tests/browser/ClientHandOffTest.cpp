@@ -10,6 +10,7 @@
 #include <Message.h>
 #include <PeerRecord.h>
 #include <Roster.h>
+#include <SchemeHandler.h>
 
 #include <WindowProbe.h>
 
@@ -241,6 +242,9 @@ private:
         update.start(QStringLiteral("update-desktop-database"), { fApplications });
         QVERIFY(update.waitForFinished(kTimeout));
         QCOMPARE(update.exitCode(), 0);
+        // The desktop's list of applications notices the new entry through a file monitor
+        // of its own, a moment after the database is written.
+        QTRY_VERIFY_WITH_TIMEOUT(has_scheme_handler("hotline"), kTimeout);
     }
 
     // What the desktop's application was started with, one argument a line.
