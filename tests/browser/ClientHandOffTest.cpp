@@ -10,8 +10,9 @@
 #include <Message.h>
 #include <PeerRecord.h>
 #include <Roster.h>
+#include <SchemeHandler.h>
 
-#include "Registrar.h"
+#include <WindowProbe.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,8 +98,8 @@ private Q_SLOTS:
     // A client left running by a failed test would hold the test's output open.
     void cleanup()
     {
-        for (const auto& app : kit_private::FindRunningApps(kClientSignature))
-            kill(app.team, SIGKILL);
+        for (team_id team : test_support::RunningTeams(kClientSignature))
+            kill(team, SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(!be_roster->IsRunning(kClientSignature), kTimeout);
     }
 
@@ -175,7 +176,7 @@ private Q_SLOTS:
     // its first one, then handed the next while it runs, each with its fields as added.
     void recordedClientTakesTheHandOffs()
     {
-        QCOMPARE(kit_private::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
+        QCOMPARE(test_support::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
         QVERIFY(!be_roster->IsRunning(kClientSignature));
 
         BMessage fromApp = ApplicationHandOff("10.0.0.1", -25536, "guest", "pw");
@@ -241,6 +242,9 @@ private:
         update.start(QStringLiteral("update-desktop-database"), { fApplications });
         QVERIFY(update.waitForFinished(kTimeout));
         QCOMPARE(update.exitCode(), 0);
+        // The desktop's list of applications notices the new entry through a file monitor
+        // of its own, a moment after the database is written.
+        QTRY_VERIFY_WITH_TIMEOUT(has_scheme_handler("hotline"), kTimeout);
     }
 
     // What the desktop's application was started with, one argument a line.

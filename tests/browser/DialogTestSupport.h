@@ -4,6 +4,7 @@
 #pragma once
 
 #include <PrivateProgramFolder.h>
+#include <Settle.h>
 #include <TestFiles.h>
 
 #include <Application.h>
@@ -79,8 +80,8 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
-        if (message->what == kMsgSettled) {
-            settled = true;
+        if (message->what == test_support::kMsgSettle) {
+            BApplication::MessageReceived(message);
             return;
         }
         received.push_back(*message);
@@ -90,16 +91,9 @@ public:
     void StartDelivering() { BLooper::Run(); }
 
     // Waits until everything posted to the application so far has arrived.
-    bool Settle()
-    {
-        settled = false;
-        PostMessage(kMsgSettled);
-        return QTest::qWaitFor([this] { return settled; }, 5000);
-    }
+    bool Settle() { return test_support::Settle(this); }
 
-    static constexpr uint32 kMsgSettled = 'Tset';
     std::vector<BMessage> received;
-    bool settled = false;
 };
 
 // A QtTest main that first moves the program into a folder of its own.

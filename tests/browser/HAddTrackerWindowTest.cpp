@@ -142,7 +142,7 @@ std::vector<BMessage> HAddTrackerWindowTest::Announced()
 
 void HAddTrackerWindowTest::buildsTheFormWithTheNameFocused()
 {
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
     fWindow->Lock();
     QCOMPARE(QByteArray(fWindow->Title()), QByteArray("Add Tracker"));
     QCOMPARE(fWindow->Feel(), B_MODAL_APP_WINDOW_FEEL);
@@ -164,7 +164,7 @@ void HAddTrackerWindowTest::buildsTheFormWithTheNameFocused()
 
 void HAddTrackerWindowTest::committingTheNameFillsTheAddressAllSelected()
 {
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
     PostText(fWindow, "Den");
     PostKey(fWindow, "\t");
     QTRY_COMPARE_WITH_TIMEOUT(

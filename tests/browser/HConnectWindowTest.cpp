@@ -150,7 +150,7 @@ bool HConnectWindowTest::WaitClosed()
 void HConnectWindowTest::opensWithTheServerGivenAndTheAddressFocused()
 {
     Open();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
     fWindow->Lock();
     QCOMPARE(QByteArray(fWindow->Title()), QByteArray("Connect"));
     QCOMPARE(fWindow->FindView("bg")->Frame(), fWindow->Bounds());
@@ -235,7 +235,7 @@ void HConnectWindowTest::enterConnectsWithOrWithoutTheShortcutKey()
 {
     QFETCH(int, modifiers);
     Open();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
     fWindow->Lock();
     QCOMPARE(static_cast<BView*>(fWindow->DefaultButton()), fWindow->FindView("connect"));
     fWindow->Unlock();
@@ -251,7 +251,7 @@ void HConnectWindowTest::enterConnectsWithOrWithoutTheShortcutKey()
 void HConnectWindowTest::escapeCancels()
 {
     Open();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
     PostKey(fWindow, "\x1b");
     QVERIFY(WaitClosed());
     QVERIFY(Requests().empty());

@@ -64,7 +64,7 @@ private:
     // Rows shown under the tracker, by name.
     std::set<std::string> Shown(HTrackerItem* tracker);
     // Waits until the watcher has judged everything there is.
-    void Settle();
+    void WaitUntilJudged();
     HTrackerItem* Tracker();
 
     RecordingApp* fApp = nullptr;
@@ -133,7 +133,7 @@ std::set<std::string> HListViewTest::Shown(HTrackerItem* tracker)
     return names;
 }
 
-void HListViewTest::Settle()
+void HListViewTest::WaitUntilJudged()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!fList->Judging(), kWaitMs);
 }
@@ -173,7 +173,7 @@ void HListViewTest::rowsPassTheFilterByNameOrDescription()
     fList->SetFilter(keyword.constData());
     fList->Add(Server(tracker, name.constData(), desc.constData()));
     fList->Add(Server(tracker, "marker abc"));
-    Settle();
+    WaitUntilJudged();
     QCOMPARE(fList->CountPendingRows(), passes ? 2 : 1);
 }
 
@@ -193,7 +193,7 @@ void HListViewTest::pendingRowsAppearAtThePulseUnderTheirTracker()
     QCOMPARE(Shown(first), (std::set<std::string> { "a1" }));
     QCOMPARE(Shown(second), (std::set<std::string> { "b1", "b2" }));
     // Shown rows are not queued again.
-    Settle();
+    WaitUntilJudged();
     QCOMPARE(fList->CountPendingRows(), 0);
 }
 
@@ -229,21 +229,21 @@ void HListViewTest::everyRowIsJudgedOnce()
 {
     HTrackerItem* tracker = Tracker();
     fList->SetFilter("keep");
-    Settle();
+    WaitUntilJudged();
     const uint64 before = fList->RowsJudged();
     for (int index = 0; index < 300; index++)
         fList->Add(Server(tracker, index % 3 == 0 ? "keep" : "drop"));
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 100, kWaitMs);
-    Settle();
+    WaitUntilJudged();
     // Rows that failed the filter are not judged again while it stays.
     fList->Add(Server(tracker, "keep late"));
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 101, kWaitMs);
-    Settle();
+    WaitUntilJudged();
     QCOMPARE(fList->RowsJudged() - before, uint64(301));
     // A filter change judges every row not shown again, once.
     fList->Pulse();
     fList->SetFilter("drop");
-    Settle();
+    WaitUntilJudged();
     QCOMPARE(fList->RowsJudged() - before, uint64(301 + 301));
     QCOMPARE(fList->CountPendingRows(), 200);
 }
@@ -376,7 +376,7 @@ void HListViewTest::expandDeletesEveryOldRowAndKeepsOthersWaiting()
 
     // Clearing the filter brings back no row of the old opening.
     fList->SetFilter("");
-    Settle();
+    WaitUntilJudged();
     fList->Pulse();
     QCOMPARE(Shown(tracker).size(), size_t(0));
     QCOMPARE(Shown(other), (std::set<std::string> { "abc other" }));
@@ -468,7 +468,7 @@ void HListViewTest::watcherSleepsWhenThereIsNothingToJudge()
     for (int index = 0; index < 200; index++)
         fList->Add(Server(tracker, "Den"));
     fList->SetFilter("nothing matches");
-    Settle();
+    WaitUntilJudged();
     // With nothing new, and a filter that holds every row back, the watcher makes no pass.
     const uint64 idle = fList->WatcherPasses();
     QTest::qWait(300);
@@ -497,7 +497,7 @@ void HListViewTest::rowsRemovedWhileTheWatcherJudges()
         QCOMPARE(fList->CountAllRows(), 2 + kRows * (round + 1));
         fList->Pulse();
     }
-    Settle();
+    WaitUntilJudged();
     fList->Pulse();
     QCOMPARE(fList->FullListNumberOfSubitems(other), 10 * kRows);
     QCOMPARE(fList->FullListNumberOfSubitems(tracker), 0);

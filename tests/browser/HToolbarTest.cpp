@@ -14,6 +14,9 @@
 #include <Message.h>
 #include <OS.h>
 
+#include <RecordingWindow.h>
+#include <WindowProbe.h>
+
 #include <QtTest>
 
 #include <memory>
@@ -47,16 +50,16 @@ BBitmap* QuarterBitmap()
 }
 
 // Keeps every message it is sent, and answers the buttons' state requests when told to.
-class RecordingWindow final : public BWindow {
+class RecordingWindow final : public test_support::RecordingWindow {
 public:
     RecordingWindow()
-        : BWindow(BRect(100, 100, 419, 219), "Toolbar", B_TITLED_WINDOW, 0)
+        : test_support::RecordingWindow(BRect(100, 100, 419, 219), "Toolbar", 0)
     {
     }
 
     void MessageReceived(BMessage* message) override
     {
-        received.push_back(*message);
+        test_support::RecordingWindow::MessageReceived(message);
         if (message->what == kMsgButtonState && !answers.empty()) {
             auto* button = static_cast<HToolbarButton*>(message->FindPointer("pointer"));
             button->SetEnabled(answers.front());
@@ -64,15 +67,6 @@ public:
         }
     }
 
-    int Count(uint32 what) const
-    {
-        int count = 0;
-        for (const BMessage& message : received)
-            count += message.what == what ? 1 : 0;
-        return count;
-    }
-
-    std::vector<BMessage> received;
     std::vector<bool> answers;
 };
 
@@ -144,7 +138,7 @@ void HToolbarTest::init()
     fToolbar = new HToolbar(BRect(-1, 20, 321, 53), B_FOLLOW_LEFT_RIGHT);
     fWindow->AddChild(fToolbar);
     fWindow->Show();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
 }
 
 void HToolbarTest::cleanup()
@@ -187,13 +181,7 @@ BPoint HToolbarTest::InWindow(BView* view, BPoint where)
 
 QColor HToolbarTest::PixelAt(BView* view, BPoint where)
 {
-    BPoint point = InWindow(view, where);
-    fWindow->Lock();
-    fWindow->UpdateIfNeeded();
-    QColor color = fWindow->Private()->backing.pixelColor(
-        static_cast<int>(point.x), static_cast<int>(point.y));
-    fWindow->Unlock();
-    return color;
+    return test_support::WindowPixel(fWindow, InWindow(view, where));
 }
 
 void HToolbarTest::Move(BView* view, BPoint where)
@@ -505,7 +493,7 @@ void HToolbarTest::toolTipOpensAndClosesWhenThePointerLeaves()
     QVERIFY(qAbs(frame.Width() - (font.StringWidth("Add New Tracker") + 10)) <= 1);
     QVERIFY(qAbs(frame.Height() - (height.ascent + height.descent + 5)) <= 1);
     // The text shows on yellow.
-    const QImage shown = Snapshot(toolTip);
+    const QImage shown = WindowGrab(toolTip);
     QCOMPARE(shown.pixelColor(1, 1), QColor(255, 255, 150));
     QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), QColor(255, 255, 150));
     bool dark = false;
@@ -518,7 +506,8 @@ void HToolbarTest::toolTipOpensAndClosesWhenThePointerLeaves()
     // Moving on over the button keeps the same tool tip.
     Move(button, BPoint(14, 14));
     const BMessenger opened = button->ToolTip();
-    QTest::qWait(50);
+    // The button opens its tool tip, if at all, as its window handles the move.
+    QVERIFY(test_support::Settle(fWindow, kWaitMs));
     QVERIFY(button->ToolTip() == opened);
 
     Leave();
@@ -545,7 +534,8 @@ void HToolbarTest::pressClosesTheToolTipForTheRestOfTheStay()
     QTRY_VERIFY_WITH_TIMEOUT(!opened.IsValid(), kWaitMs);
     Move(button, BPoint(12, 10));
     QTRY_COMPARE_WITH_TIMEOUT(fWindow->Count(kMsgClicked), 1, kWaitMs);
-    QTest::qWait(50);
+    // The button opens its tool tip, if at all, as its window handles the move.
+    QVERIFY(test_support::Settle(fWindow, kWaitMs));
     QVERIFY(!button->ToolTip().IsValid());
 }
 
@@ -576,7 +566,7 @@ void HToolbarTest::windowQuitWhileItsToolTipFloats()
         toolTip.SendMessage(B_PULSE);
         QTRY_VERIFY_WITH_TIMEOUT(window->PulseCount() > before, kWaitMs);
     }
-    QCOMPARE(window->Private()->subset, std::vector<BWindow*> { fWindow });
+    QCOMPARE(test_support::WindowSubset(window), std::vector<BWindow*> { fWindow });
 
     // The window goes first; its buttons' tool tips follow it.
     fWindow->Lock();
@@ -603,14 +593,15 @@ void HToolbarTest::toolTipLivesSevenPulses()
         QVERIFY(!window->IsHidden());
         // From the second pulse on it floats above the button's window.
         if (window->PulseCount() >= 2000)
-            QCOMPARE(window->Private()->subset, std::vector<BWindow*> { fWindow });
+            QCOMPARE(test_support::WindowSubset(window), std::vector<BWindow*> { fWindow });
     }
     toolTip.SendMessage(B_PULSE);
     QTRY_VERIFY_WITH_TIMEOUT(!toolTip.IsValid(), kWaitMs);
 
     // It closed by itself: the pointer, still on the button, opens no other.
     Move(button, BPoint(12, 10));
-    QTest::qWait(50);
+    // The button opens its tool tip, if at all, as its window handles the move.
+    QVERIFY(test_support::Settle(fWindow, kWaitMs));
     QVERIFY(!button->ToolTip().IsValid());
 }
 

@@ -12,9 +12,6 @@
 #include <HTrackerItem.h>
 #include <HWindow.h>
 
-#include "DragSession.h"
-#include "WindowPrivate.h"
-
 #include <FindDirectory.h>
 #include <Node.h>
 #include <NodeInfo.h>
@@ -22,6 +19,7 @@
 #include <PointerDrag.h>
 #include <PrivateProgramFolder.h>
 #include <TestFiles.h>
+#include <WindowProbe.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -94,7 +92,7 @@ void QuillmereDragTest::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("needs xdotool");
     // The folder of a drag to a file manager goes as soon as the drag is over.
-    kit_private::SetDragFolderGrace(0);
+    test_support::SetDragFolderGrace(0);
 
     FakeReply reply;
     reply.servers = FakeTracker::Servers(3);
@@ -122,9 +120,7 @@ void QuillmereDragTest::initTestCase()
     fApp->BLooper::Run();
     fWindow = fApp->MainWindow();
     QVERIFY(fWindow != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(fWindow->Private() != nullptr
-            && (fWindow->Private()->widget != nullptr && fWindow->Private()->widget->isVisible()),
-        kWaitMs);
+    QVERIFY(test_support::WaitUntilShown(fWindow, kWaitMs));
 
     // The tracker opened as the user opens it, with its servers shown.
     fWindow->Lock();
@@ -150,7 +146,7 @@ void QuillmereDragTest::cleanupTestCase()
         QTRY_VERIFY_WITH_TIMEOUT(!window.IsValid(), kWaitMs);
         delete fApp;
     }
-    kit_private::RemoveDragFolders();
+    test_support::RemoveDragFolders();
     fFirewall.reset();
     fTracker.reset();
 }
@@ -213,7 +209,7 @@ void QuillmereDragTest::serverDraggedIntoAFolderBecomesABookmark()
             QString::fromStdString(folder.string()), QString::fromStdString(log.string()) }));
     QVERIFY(peers::DragPointer(from, QPoint(150, 430)));
     QVERIFY(QTest::qWaitFor([&] { return target.state() == QProcess::NotRunning; }, kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!test_support::DragRunning(), kWaitMs);
 
     const QString got = QString::fromStdString(ReadFile(log));
     QVERIFY2(got.contains(directSave ? QStringLiteral("answer S")
@@ -240,7 +236,7 @@ void QuillmereDragTest::serverDraggedIntoAFolderBecomesABookmark()
 void QuillmereDragTest::serverDroppedBackOnTheWindowWritesNothing()
 {
     // A folder the kit made for a file manager would stay for a while and show below.
-    kit_private::SetDragFolderGrace(60000000);
+    test_support::SetDragFolderGrace(60000000);
     const std::set<std::string> before = Tree(TestRoot());
     const QPoint from = SelectServer();
     QVERIFY(!from.isNull());
@@ -251,12 +247,12 @@ void QuillmereDragTest::serverDroppedBackOnTheWindowWritesNothing()
     QVERIFY(peers::DragPointer(from,
         QPoint(static_cast<int>(frame.left + frame.Width() / 2),
             static_cast<int>(frame.bottom - 60))));
-    QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!test_support::DragRunning(), kWaitMs);
     Pulse();
     QTest::qWait(300);
     Pulse();
     const std::set<std::string> after = Tree(TestRoot());
-    kit_private::SetDragFolderGrace(0);
+    test_support::SetDragFolderGrace(0);
     QCOMPARE(after, before);
     // The window still lists the tracker and its servers.
     fWindow->Lock();

@@ -18,13 +18,12 @@
 #include <Messages.h>
 #include <PeerRecord.h>
 #include <PrivateProgramFolder.h>
+#include <Settle.h>
 #include <TestFiles.h>
 #include <TraceText.h>
+#include <WindowProbe.h>
 
 #include <AppUtils.h>
-
-#include "Registrar.h"
-#include "WindowPrivate.h"
 
 #include <Button.h>
 #include <FindDirectory.h>
@@ -233,7 +232,7 @@ void QuillmereWindowTest::initTestCase()
 
     fRecordPath = std::string(getenv("KIT_TEST_ROOT")) + "/client-record";
     setenv("KIT_PEER_RECORD", fRecordPath.c_str(), 1);
-    QCOMPARE(kit_private::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
+    QCOMPARE(test_support::RecordExecutable(kClientSignature, KIT_CLIENT_PEER), B_OK);
     fAlerts = std::make_unique<AlertWatcher>();
 }
 
@@ -257,8 +256,8 @@ void QuillmereWindowTest::cleanup()
 {
     StopApp();
     // A client left running would hold the test's output open.
-    for (const auto& app : kit_private::FindRunningApps(kClientSignature))
-        kill(app.team, SIGKILL);
+    for (team_id team : test_support::RunningTeams(kClientSignature))
+        kill(team, SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!be_roster->IsRunning(kClientSignature), kWaitMs);
 }
 
@@ -347,11 +346,7 @@ void QuillmereWindowTest::Pulse()
 
 void QuillmereWindowTest::Settle()
 {
-    // The window answers a message it does not know once it has handled everything posted
-    // before it; meanwhile the other loopers go on working.
-    BMessage marker('SETL');
-    BMessage reply;
-    BMessenger(nullptr, fWindow).SendMessage(&marker, &reply, kWaitMs * 1000LL, kWaitMs * 1000LL);
+    QVERIFY(test_support::Settle(fWindow, kWaitMs));
 }
 
 QString QuillmereWindowTest::StatusText() const
@@ -366,7 +361,7 @@ void QuillmereWindowTest::DoubleClick(int32 index)
     BRect frame = List()->ItemFrame(index);
     BPoint point(frame.left + 60, (frame.top + frame.bottom) / 2);
     point = fWindow->ConvertFromScreen(List()->ConvertToScreen(point));
-    QWidget* widget = fWindow->Private()->widget;
+    QWidget* widget = test_support::WindowWidget(fWindow);
 
     const QPoint where(static_cast<int>(point.x), static_cast<int>(point.y));
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, where);
@@ -729,7 +724,7 @@ void QuillmereWindowTest::enterAndDoubleClickOpenAndCloseATrackerRow()
     QCOMPARE(List()->CurrentSelection(), ShownIndex("Alpha"));
 
     // Enter, with the list focused by the click, opens it again: a new query.
-    QTest::keyClick(fWindow->Private()->widget, Qt::Key_Return);
+    QTest::keyClick(test_support::WindowWidget(fWindow), Qt::Key_Return);
     Settle();
     QVERIFY(List()->IsExpanded(List()->FullListIndexOf(Row("Alpha"))));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -749,9 +744,8 @@ void QuillmereWindowTest::anEmptyListTellsHowToAddATracker()
     StartApp();
     // Dark pixels of text where the first row would be, in a list without rows.
     auto hintDrawn = [&] {
+        const QImage image = test_support::WindowPixels(fWindow);
         fWindow->Lock();
-        fWindow->UpdateIfNeeded();
-        const QImage image = fWindow->Private()->backing.copy();
         const BRect frame = List()->ConvertToParent(List()->Bounds());
         const BPoint origin = List()->Parent() != nullptr
             ? List()->Parent()->ConvertToScreen(frame.LeftTop())
@@ -932,7 +926,7 @@ void QuillmereWindowTest::recordsForUnknownRowsOrAGoneWindowAreDropped()
     QTRY_VERIFY_WITH_TIMEOUT(!window.IsValid(), kWaitMs);
     for (uint32 what : { kMsgServerRecord, kMsgQueryStatus, kMsgQueryEnded, kMsgNewTracker })
         be_app->PostMessage(what);
-    QTest::qWait(100);
+    QVERIFY(test_support::Settle(be_app, kWaitMs));
     delete fApp;
     fApp = nullptr;
     fWindow = nullptr;

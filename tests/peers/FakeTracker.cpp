@@ -99,6 +99,7 @@ void FakeTracker::Answer(int client)
         std::lock_guard locker(fLock);
         fRequest = request;
     }
+    fRequests++;
     if (!fReply.stall) {
         size_t length = fBytes.size();
         if (fReply.closeAfter >= 0)
@@ -112,6 +113,7 @@ void FakeTracker::Answer(int client)
         }
         if (fReply.closeAfter >= 0)
             return;
+        fReplies++;
     }
     // Keep the connection until the client closes it or the tracker stops.
     peers::WaitForClose(client, fServer.StopSignal());

@@ -7,6 +7,7 @@
 
 #include "PeerSockets.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -49,6 +50,11 @@ public:
     // The bytes the last client sent.
     std::string Request() const;
     int Connections() const { return fServer.Connections(); }
+    // How many requests were read whole, and how many replies went out whole (the tracker
+    // then waits for the client to close): a test waits on these for "the client is now
+    // waiting for the reply" and "the client now has all there is", with a time-out.
+    int Requests() const { return fRequests; }
+    int Replies() const { return fReplies; }
 
     // The reply's bytes.
     static std::string Build(const FakeReply& reply);
@@ -63,5 +69,7 @@ private:
     std::string fBytes;
     mutable std::mutex fLock;
     std::string fRequest;
+    std::atomic<int> fRequests { 0 };
+    std::atomic<int> fReplies { 0 };
     peers::LoopbackServer fServer;
 };

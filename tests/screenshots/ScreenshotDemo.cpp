@@ -24,7 +24,7 @@
 #include <TextView.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -58,7 +58,7 @@ bool WaitFor(const std::function<bool()>& done, int timeout = 5000)
 
 // Lets the display catch up with what was drawn: the X server paints asynchronously, so a
 // short quiet spell of event handling follows each change.
-void Settle()
+void LetTheDisplayCatchUp()
 {
     QDeadlineTimer quiet(250);
     while (!quiet.hasExpired()) {
@@ -70,7 +70,7 @@ void Settle()
 bool Shown(BWindow* window)
 {
     return WaitFor([window] {
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         return widget != nullptr && widget->isVisible();
     });
 }
@@ -104,12 +104,12 @@ bool AlertScene(const QString& folder)
     alert->Show();
     alert->Unlock();
     bool ok = title != nullptr && Shown(alert);
-    Settle();
+    LetTheDisplayCatchUp();
     BRect frame = alert->Frame();
     ok = ok && Save(folder, "alert-blink-shown.png", frame);
     if (ok) {
         title->Pulse();
-        Settle();
+        LetTheDisplayCatchUp();
         ok = Save(folder, "alert-blink-hidden.png", frame);
     }
     alert->Lock();
@@ -125,7 +125,7 @@ bool AboutScene(const QString& folder)
         "E-Mail: quillmere@quenvale.example.org");
     about->Show();
     bool ok = Shown(about);
-    Settle();
+    LetTheDisplayCatchUp();
     ok = ok && Save(folder, "about.png", about->Frame());
     about->Lock();
     about->Quit();
@@ -178,7 +178,7 @@ bool MenuScene(const QString& folder)
         ok = WaitFor([file] { return file->Window() != nullptr; }) && Shown(file->Window());
     }
     if (ok) {
-        Settle();
+        LetTheDisplayCatchUp();
         BRect area = window->Frame() | file->Window()->Frame();
         ok = Save(folder, "menu.png", area);
         BMessage escape(B_KEY_DOWN);
@@ -241,7 +241,7 @@ bool ControlsScene(const QString& folder)
     window->SetDefaultButton(connect);
     window->Show();
     bool ok = Shown(window);
-    Settle();
+    LetTheDisplayCatchUp();
     ok = ok && Save(folder, "controls.png", window->Frame());
     window->Lock();
     window->Quit();

@@ -78,7 +78,7 @@ void CTextViewTest::init()
     fWindow->AddChild(fView);
     fWindow->Show();
     fWindow->Unlock();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
 }
 
 void CTextViewTest::cleanup()

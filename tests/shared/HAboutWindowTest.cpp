@@ -13,8 +13,6 @@
 #include <StringView.h>
 #include <TextView.h>
 
-#include "ViewPrivate.h"
-
 #include <QPainter>
 
 #include <algorithm>
@@ -267,9 +265,9 @@ void HAboutWindowTest::stripeAndIcon()
     QCOMPARE(about->Bitmap()->Bounds(), BRect(0, 0, 31, 31));
     window->Show();
     window->Unlock();
-    QVERIFY(WaitShown(window));
+    QVERIFY(WaitUntilShown(window));
 
-    QImage image = Snapshot(window);
+    QImage image = WindowGrab(window);
     int bottom = int(window->Bounds().bottom);
     QVERIFY(Near(image.pixelColor(5, bottom - 5), QColor(184, 184, 184)));
     QVERIFY(Near(image.pixelColor(40, bottom - 5), QColor(216, 216, 216)));
@@ -309,16 +307,16 @@ void HAboutWindowTest::commentShowsFromItsFirstLetter()
     view->GetFont(&font);
     window->Show();
     window->Unlock();
-    QVERIFY(WaitShown(window));
+    QVERIFY(WaitUntilShown(window));
 
     // The same lines drawn plainly from the text rect's left edge.
-    QRect area = kit_private::PixelRect(frame) & kit_private::PixelRect(window->Bounds());
+    QRect area = test_support::PixelRect(frame) & test_support::PixelRect(window->Bounds());
     QColor panel(216, 216, 216);
     QImage reference(area.size(), QImage::Format_RGB32);
     reference.fill(panel);
     {
         QPainter painter(&reference);
-        painter.setFont(kit_qfont(font));
+        painter.setFont(test_support::DrawingFont(font));
         painter.setPen(Qt::black);
         QFontMetrics metrics(painter.font());
         int y = int(textRect.top) + metrics.ascent();
@@ -334,7 +332,8 @@ void HAboutWindowTest::commentShowsFromItsFirstLetter()
     std::pair<int, int> shown;
     // Wait for the comment's text to be painted.
     QTRY_VERIFY_WITH_TIMEOUT(
-        (image = Snapshot(window), shown = InkColumns(image, area, panel), shown.first >= 0), 5000);
+        (image = WindowGrab(window), shown = InkColumns(image, area, panel), shown.first >= 0),
+        5000);
     QVERIFY2(std::abs(shown.first - area.left() - expected.first) <= 1,
         qPrintable(QStringLiteral("first ink at %1, expected %2")
                        .arg(shown.first - area.left())

@@ -182,7 +182,7 @@ void IconMenuItemTest::measuresBesideThePicture()
     menu->ResizeToPreferred();
     window->Show();
     window->Unlock();
-    QVERIFY(WaitShown(window));
+    QVERIFY(WaitUntilShown(window));
     QVERIFY(QTest::qWaitFor([item] { return item->drawn; }, 5000));
     font_height metrics;
     menu->GetFontHeight(&metrics);
@@ -210,10 +210,10 @@ void IconMenuItemTest::picturesOverOrBlendedIntoTheMenu()
     menu->ResizeToPreferred();
     window->Show();
     window->Unlock();
-    QVERIFY(WaitShown(window));
+    QVERIFY(WaitUntilShown(window));
     QVERIFY(QTest::qWaitFor([disabled] { return disabled->drawn; }, 5000));
 
-    QImage image = Snapshot(window);
+    QImage image = WindowGrab(window);
     auto middle = [&](ProbeItem* item) {
         BPoint where = menu->ConvertToParent(item->location) + BPoint(8, 8);
         return image.pixelColor(int(where.x), int(where.y));
@@ -241,13 +241,13 @@ void IconMenuItemTest::shortcutSitsOnTheLabelsBaseline()
     menu->ResizeToPreferred();
     window->Show();
     window->Unlock();
-    QVERIFY(WaitShown(window));
+    QVERIFY(WaitUntilShown(window));
     QVERIFY(QTest::qWaitFor([item] { return item->drawn; }, 5000));
     QVERIFY(item->LabelOffset() > 0);
 
     // Neither "Connect" nor "Ctrl+K" reaches below the baseline: their lowest inked rows
     // are the baselines.
-    QImage image = Snapshot(window);
+    QImage image = WindowGrab(window);
     BRect frame = menu->ConvertToParent(item->Frame());
     float labelLeft = menu->ConvertToParent(item->location).x + 20;
     float labelRight = labelLeft + menu->StringWidth("Connect");

@@ -23,7 +23,7 @@ constexpr rgb_color kGrey = { 216, 216, 216, 255 };
 // Whether the title's area shows any clearly red pixel.
 bool TitleShown(BWindow* window)
 {
-    QImage image = Snapshot(window);
+    QImage image = WindowGrab(window);
     for (int y = 10; y <= 32; y++) {
         for (int x = 50; x < image.width() && x <= 500; x++) {
             QColor pixel = image.pixelColor(x, y);
@@ -37,7 +37,7 @@ bool TitleShown(BWindow* window)
 // Whether the title's area is all panel grey, without even a fringe of the text.
 bool TitleGone(BWindow* window)
 {
-    QImage image = Snapshot(window);
+    QImage image = WindowGrab(window);
     for (int y = 10; y <= 32; y++) {
         for (int x = 50; x < image.width() && x <= 500; x++) {
             if (!Near(image.pixelColor(x, y), QColor(216, 216, 216)))
@@ -136,7 +136,7 @@ void MAlertTest::titleBlinksOnEachPulse()
     QVERIFY(title != nullptr);
     alert->Show();
     alert->Unlock();
-    QVERIFY(WaitShown(alert));
+    QVERIFY(WaitUntilShown(alert));
     QVERIFY(QTest::qWaitFor([alert] { return TitleShown(alert); }, 5000));
 
     struct Step {

@@ -1,5 +1,5 @@
 // Shared by the tests of the shared library: readable failures for the kit's geometry and
-// colours, and a look at a window's pixels through the kit's private glue.
+// colours, and a look at what a window shows.
 #pragma once
 
 #include <GraphicsDefs.h>
@@ -7,7 +7,7 @@
 #include <Rect.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QColor>
 #include <QImage>
@@ -35,21 +35,8 @@ inline char* toString(const rgb_color& color)
                                .arg(color.alpha));
 }
 
-// What the window shows now, in its own coordinates. Call with the window unlocked.
-inline QImage Snapshot(BWindow* window)
-{
-    return window->Private()->widget->grab().toImage();
-}
-
-// Waits until the window is on screen; false after five seconds.
-inline bool WaitShown(BWindow* window)
-{
-    return QTest::qWaitFor(
-        [window] {
-            return (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
-        },
-        5000);
-}
+using test_support::WaitUntilShown;
+using test_support::WindowGrab;
 
 inline QColor ToQColor(rgb_color color)
 {

@@ -12,8 +12,6 @@
 #include <OS.h>
 #include <TextView.h>
 
-#include "CursorPrivate.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,7 +99,7 @@ void URLViewTest::init()
     QFile::remove(fDir.filePath(QStringLiteral("record")));
     fWindow = new BWindow(BRect(100, 100, 399, 199), "Links", B_TITLED_WINDOW, 0);
     fWindow->Show();
-    QVERIFY(WaitShown(fWindow));
+    QVERIFY(WaitUntilShown(fWindow));
 }
 
 void URLViewTest::cleanup()
@@ -183,7 +181,7 @@ void URLViewTest::opensOnlyWhenReleasedOnTheText()
 void URLViewTest::hoverChangesNoColour()
 {
     URLView* link = AddLink("http://example.org/");
-    QWidget* widget = fWindow->Private()->widget;
+    QWidget* widget = test_support::WindowWidget(fWindow);
     fWindow->Lock();
     BRect text = link->GetTextRect();
     BPoint onText(text.left + 5, (text.top + text.bottom) / 2);
@@ -212,7 +210,7 @@ void URLViewTest::hoverChangesNoColour()
 
     // The hand points with its finger's tip.
     BCursor hand(URLView::kLinkCursorData);
-    QCOMPARE(BCursorPrivate::HotSpot(&hand), QPoint(2, 1));
+    QCOMPARE(test_support::CursorHotSpot(&hand), QPoint(2, 1));
 }
 
 void URLViewTest::addressReachesTheOpenerAsOneWord()

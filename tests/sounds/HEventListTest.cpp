@@ -20,7 +20,8 @@
 #include <Path.h>
 #include <PopUpMenu.h>
 
-#include "WindowPrivate.h"
+#include <RecordingWindow.h>
+#include <WindowProbe.h>
 
 #include <QtTest>
 
@@ -34,28 +35,14 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 // The window of the list: keeps every message the list posts to it, in order.
-class RecordingWindow final : public BWindow {
+class RecordingWindow final : public test_support::RecordingWindow {
 public:
     RecordingWindow()
-        : BWindow(BRect(100, 100, 499, 399), "events", B_TITLED_WINDOW, 0)
+        : test_support::RecordingWindow(BRect(100, 100, 499, 399), "events", 0, [](uint32 what) {
+            return what == kMsgSelectionChanged || what == kMsgRemoveEvent || what == kMsgOpenWith;
+        })
     {
     }
-
-    void MessageReceived(BMessage* message) override
-    {
-        switch (message->what) {
-        case kMsgSelectionChanged:
-        case kMsgRemoveEvent:
-        case kMsgOpenWith:
-            received.push_back(*message);
-            break;
-        default:
-            BWindow::MessageReceived(message);
-            break;
-        }
-    }
-
-    std::vector<BMessage> received;
 };
 
 struct FileStamp {
@@ -441,10 +428,7 @@ void HEventListTest::rowsDrawTheirPictureAndTexts()
               }
               return found;
           };
-    auto pixels = [this] {
-        fWindow->UpdateIfNeeded();
-        return fWindow->Private()->backing.copy();
-    };
+    auto pixels = [this] { return test_support::WindowPixels(fWindow); };
     auto isDark = [](QColor color) { return color.lightness() < 100; };
     auto isSpeaker = [](QColor color) { return color == QColor(0x20, 0x20, 0x20); };
     auto isWave = [](QColor color) { return color == QColor(0x33, 0x66, 0xCB); };
@@ -611,10 +595,10 @@ bool HEventListTest::Receive(size_t count)
 {
     fWindow->Unlock();
     const bool done = QTest::qWaitFor([&] { return fWindow->received.size() >= count; }, kWaitMs);
-    // Anything beyond count that was posted too gets its chance to arrive.
-    QTest::qWait(50);
+    // Anything beyond count that was posted too has arrived once the window has settled.
+    const bool settled = test_support::Settle(fWindow, kWaitMs);
     fWindow->Lock();
-    return done && fWindow->received.size() == count;
+    return done && settled && fWindow->received.size() == count;
 }
 
 void HEventListTest::PressSecondary(BPoint where, const std::function<void(BMenu*)>& choose)
@@ -642,7 +626,7 @@ void HEventListTest::PressSecondary(BPoint where, const std::function<void(BMenu
     fWindow->Unlock();
     QTRY_VERIFY_WITH_TIMEOUT(chosen, kWaitMs);
     // The menu has closed once the window handles messages again.
-    QTest::qWait(100);
+    QVERIFY(test_support::Settle(fWindow, kWaitMs));
     fWindow->Lock();
 }
 

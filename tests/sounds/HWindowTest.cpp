@@ -27,7 +27,8 @@
 #include <TextView.h>
 #include <TypeConstants.h>
 
-#include "MediaRegistry.h"
+#include <MediaProbe.h>
+#include <Settle.h>
 
 #include <ReadOnlyFolder.h>
 
@@ -85,30 +86,15 @@ QByteArray Wave(double seconds)
 }
 
 // Replaces the registry with these sound events (name, file path or "").
-void SetRegistry(const QList<QPair<QByteArray, QByteArray>>& events)
+void SetRegistry(const QList<test_support::SoundEvent>& events)
 {
-    (void)BPrivate::MediaRegistry::Access([&](std::vector<BPrivate::MediaEntry>& entries) {
-        entries.clear();
-        for (const auto& event : events) {
-            entries.push_back(
-                { BMediaFiles::B_SOUNDS, event.first.toStdString(), event.second.toStdString() });
-        }
-        return true;
-    });
+    QVERIFY(test_support::SetSoundRegistry(events));
 }
 
 // The registry's sound events and their files, in the registry's order.
-QList<QPair<QByteArray, QByteArray>> Registry()
+QList<test_support::SoundEvent> Registry()
 {
-    QList<QPair<QByteArray, QByteArray>> events;
-    std::vector<BPrivate::MediaEntry> entries;
-    (void)BPrivate::MediaRegistry::Access(nullptr, &entries);
-    for (const auto& entry : entries) {
-        if (entry.type == BMediaFiles::B_SOUNDS)
-            events.append(
-                { QByteArray::fromStdString(entry.name), QByteArray::fromStdString(entry.path) });
-    }
-    return events;
+    return test_support::SoundRegistry();
 }
 
 QByteArray RegistryPath(const QByteArray& name)
@@ -204,11 +190,7 @@ HEventItem* Row(HWindow* window, const char* name)
 // Lets the window handle everything posted to it so far.
 bool Settle(HWindow* window)
 {
-    bool done = false;
-    QTimer::singleShot(0, [&done] { done = true; });
-    BMessage nothing('Tnop');
-    window->PostMessage(&nothing);
-    return QTest::qWaitFor([&done] { return done; }, kTimeout) && (QTest::qWait(30), true);
+    return test_support::Settle(window, kTimeout);
 }
 
 bool Enabled(HWindow* window, const char* name)
@@ -533,7 +515,7 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
 void HWindowTest::readOnlyRegistryFolderListsAndRefuses()
 {
     // A registry whose folder cannot be written, and which never had its lock file there.
-    const QString folder = QString::fromStdString(BPrivate::MediaRegistry::Folder());
+    const QString folder = QString::fromStdString(test_support::MediaRegistryFolder());
     QVERIFY(QFile::remove(folder + QStringLiteral("/media-registry.lock")));
     const QByteArray before = ReadAll(folder + QStringLiteral("/media-registry"));
     test_support::ReadOnlyFolder readOnly(folder.toStdString());
@@ -722,7 +704,7 @@ void HWindowTest::refusedRemovalKeepsTheRow()
     Select("Door Bell");
     // A registry that cannot be locked refuses every change, even to the superuser.
     const QString lock
-        = QString::fromStdString(BPrivate::MediaRegistry::FilePath()) + QStringLiteral(".lock");
+        = QString::fromStdString(test_support::MediaRegistryPath()) + QStringLiteral(".lock");
     QVERIFY(QFile::remove(lock) || !QFile::exists(lock));
     QVERIFY(QDir().mkdir(lock));
 

@@ -26,7 +26,9 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <set>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,13 @@ constexpr int kWaitMs = 10000;
 // Long enough that a test which ends sooner did not end by the time-out.
 constexpr char kLongIdle[] = "60000";
 constexpr char kShortIdle[] = "300";
+
+// Whether bytes (or a connection, for a listening socket) wait to be read; never blocks.
+bool Readable(int socket)
+{
+    pollfd entry { socket, POLLIN, 0 };
+    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
+}
 
 // Preferences as the Hotline client writes them.
 struct Preferences {
@@ -742,8 +751,16 @@ void HTrackerConnectionTest::stoppingABlockedQueryEndsIt()
     const QByteArray blockedAt
         = throughFirewall ? "Connecting to 127.0.0.1" : "Sending command to 127.0.0.1";
     QTRY_VERIFY_WITH_TIMEOUT(fApp->statuses.contains(blockedAt), kWaitMs);
-    // Give the query time to block in its read.
-    QTest::qWait(100);
+    // The query waits for an answer once its request (or its greeting to the firewall) is in.
+    int greeted = -1;
+    if (throughFirewall) {
+        QTRY_VERIFY_WITH_TIMEOUT(Readable(silent), kWaitMs);
+        greeted = accept(silent, nullptr, nullptr);
+        QVERIFY(greeted >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Readable(greeted), kWaitMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(tracker.Requests(), 1, kWaitMs);
+    }
     query->Stop();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
     QCOMPARE(fApp->statuses.last(), QByteArray("idle"));
@@ -751,6 +768,8 @@ void HTrackerConnectionTest::stoppingABlockedQueryEndsIt()
     QVERIFY(fAlerts->seen.isEmpty());
     CheckEnd(kQueryStopped, -1);
     query.reset();
+    if (greeted >= 0)
+        close(greeted);
     close(silent);
 }
 
@@ -772,7 +791,8 @@ void HTrackerConnectionTest::destroyingABlockedQueryReturns()
     auto* query = new HTrackerConnection("127.0.0.1", tracker.Port(), fParent);
     QCOMPARE(query->Start(), B_OK);
     QTRY_VERIFY_WITH_TIMEOUT(fApp->statuses.size() == 3, kWaitMs);
-    QTest::qWait(100);
+    // The query waits for the rest of the list once the cut reply has gone.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.Replies(), 1, kWaitMs);
     // The idle time-out is a minute: only the shut-down connection can end the wait.
     if (discard)
         HTrackerConnection::Discard(query);

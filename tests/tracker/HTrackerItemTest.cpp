@@ -14,7 +14,7 @@
 #include <ColumnListView.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QtTest>
 
@@ -145,13 +145,7 @@ void HTrackerItemTest::gridLinesRunAlongEveryCellButTheExpander()
     window->Lock();
     const BRect frame = list->ItemFrame(0).OffsetByCopy(list->Frame().LeftTop());
     window->Unlock();
-    auto pixels = [window] {
-        window->Lock();
-        window->UpdateIfNeeded();
-        QImage image = window->Private()->backing.copy();
-        window->Unlock();
-        return image;
-    };
+    auto pixels = [window] { return test_support::WindowPixels(window); };
     QTRY_VERIFY_WITH_TIMEOUT(IsGrid(pixels(), 200, frame.top), kWaitMs);
     const QImage image = pixels();
     const float middle = (frame.top + frame.bottom) / 2;
@@ -275,7 +269,8 @@ void HTrackerItemTest::searchAgainEndsTheRunningQueryFirst()
 
     row->Search();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->statuses.size(), 2, kWaitMs);
-    QTest::qWait(100);
+    // The query waits for the answer once its request is in.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.Requests(), 1, kWaitMs);
     row->Search();
     // The first query ended before the second began.
     QTRY_VERIFY_WITH_TIMEOUT(fApp->statuses.size() >= 4, kWaitMs);
@@ -298,7 +293,8 @@ void HTrackerItemTest::stopSearchReleasesABlockedQuery()
     QCOMPARE(row->Query(), static_cast<HTrackerConnection*>(nullptr));
     row->Search();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->statuses.size(), 2, kWaitMs);
-    QTest::qWait(100);
+    // The query waits for the answer once its request is in.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.Requests(), 1, kWaitMs);
     row->StopSearch();
     QCOMPARE(row->Query(), static_cast<HTrackerConnection*>(nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
@@ -314,7 +310,8 @@ void HTrackerItemTest::destroyingARowWithABlockedQueryReturns()
     auto row = TrackerRow("127.0.0.1", tracker.Port());
     row->Search();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->statuses.size(), 2, kWaitMs);
-    QTest::qWait(100);
+    // The query waits for the answer once its request is in.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.Requests(), 1, kWaitMs);
     row.reset();
     QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
     QVERIFY(fAlerts->seen.isEmpty());

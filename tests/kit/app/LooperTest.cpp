@@ -371,8 +371,13 @@ private Q_SLOTS:
         QCOMPARE(BMessenger(looper).SendMessage(&message, &reply, 50000, 50000), B_TIMED_OUT);
         if (!running)
             looper->Run();
-        QTest::qWait(50);
-        QCOMPARE(looper->Count(), size_t(delivered ? 1 : 0));
+        // A message posted after it arrives after it, if at all.
+        looper->PostMessage('SLNT');
+        QTRY_VERIFY_WITH_TIMEOUT(
+            looper->Count() > 0 && looper->Received().back() == 'SLNT', kTimeout);
+        const std::vector<uint32> expected
+            = delivered ? std::vector<uint32> { 'KEEP', 'SLNT' } : std::vector<uint32> { 'SLNT' };
+        QCOMPARE(looper->Received(), expected);
         looper->Quit();
     }
 

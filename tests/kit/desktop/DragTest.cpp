@@ -12,8 +12,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "DragSession.h"
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QCursor>
 #include <QDir>
@@ -179,7 +178,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool");
         // The folder of a drag to a file manager goes as soon as the drag is over.
-        kit_private::SetDragFolderGrace(0);
+        test_support::SetDragFolderGrace(0);
     }
 
     void init()
@@ -190,13 +189,7 @@ private Q_SLOTS:
         fWindow->AddChild(fSource);
         fWindow->AddChild(fTarget);
         fWindow->Show();
-        QVERIFY(QTest::qWaitFor(
-            [this] {
-                return fWindow->Private() != nullptr
-                    && (fWindow->Private()->widget != nullptr
-                        && fWindow->Private()->widget->isVisible());
-            },
-            kTimeout));
+        QVERIFY(test_support::WaitUntilShown(fWindow, kTimeout));
         QTest::qWait(300);
     }
 
@@ -208,7 +201,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        kit_private::RemoveDragFolders();
+        test_support::RemoveDragFolders();
         delete fApp;
     }
 
@@ -229,8 +222,9 @@ private Q_SLOTS:
         other->Show();
         // Under the thread sanitizer a window can take well over a moment to be mapped; a
         // drag that starts before it is there drops on the desktop.
-        QVERIFY(QTest::qWaitFor([other] { return other->Private() != nullptr; }, kTimeout));
-        QVERIFY(QTest::qWaitForWindowExposed(other->Private()->widget, kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [other] { return test_support::WindowWidget(other) != nullptr; }, kTimeout));
+        QVERIFY(QTest::qWaitForWindowExposed(test_support::WindowWidget(other), kTimeout));
         QTest::qWait(300);
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(450, 120)));
@@ -245,7 +239,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fSource->ups, 1, kTimeout);
         QTest::qWait(300);
         QVERIFY(Locked(fWindow, [&] { return fWindow->notices == 0 && fTarget->drops == 0; }));
-        QVERIFY(!kit_private::DragRunning());
+        QVERIFY(!test_support::DragRunning());
     }
 
     void dropOnTheDraggingWindowBringsTheNotice()
@@ -342,7 +336,7 @@ private Q_SLOTS:
             peer, DIRECT_SAVE_TARGET, folder.path(), log, QStringLiteral("silent")));
 
         QVERIFY(peers::DragPointer(QPoint(70, 70), QPoint(150, 330)));
-        QTRY_VERIFY_WITH_TIMEOUT(!kit_private::DragRunning(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!test_support::DragRunning(), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(fSource->ups, 1, kTimeout);
         QVERIFY(Locked(fWindow, [&] { return fWindow->notices == 0; }));
         peer.kill();

@@ -8,7 +8,7 @@
 #include <KitWait.h>
 #include <TextView.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QImage>
 #include <QTest>
@@ -119,15 +119,11 @@ void AlertTest::layout()
     // The stripe down the left edge, darker than the panel, only with an icon.
     alert->Show();
     alert->Unlock();
-    QVERIFY(QTest::qWaitFor(
-        [alert] {
-            return (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
-        },
-        5000));
+    QVERIFY(test_support::WaitUntilShown(alert, 5000));
     alert->Lock();
     alert->UpdateIfNeeded();
     alert->Unlock();
-    QImage image = alert->Private()->widget->grab().toImage();
+    QImage image = test_support::WindowGrab(alert);
     if (type == B_WARNING_ALERT)
         image.save(QStringLiteral(KIT_TEST_BINARY_DIR "/alert.png"));
     QColor stripe = image.pixelColor(5, static_cast<int>(bounds.bottom) - 5);

@@ -9,7 +9,7 @@
 #include <TextControl.h>
 #include <TextView.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -253,7 +253,7 @@ void ControlsTest::typingThroughTheNativeFieldReachesTheControl()
     dialog.window->Lock();
     dialog.name->MakeFocus(true);
     dialog.window->Unlock();
-    QWidget* host = dialog.window->Private()->widget;
+    QWidget* host = test_support::WindowWidget(dialog.window);
     QPlainTextEdit* field = nullptr;
     for (QPlainTextEdit* edit : host->findChildren<QPlainTextEdit*>()) {
         if (edit->geometry().top() < 35)
@@ -306,7 +306,7 @@ void ControlsTest::rendersLikeThePanel()
     window->Show();
     QVERIFY(Settle(window));
 
-    QImage image = window->Private()->widget->grab().toImage();
+    QImage image = test_support::WindowGrab(window);
     image.save(QStringLiteral(KIT_TEST_BINARY_DIR "/controls.png"));
     // The panel's grey between controls, the field's white inside its frame, and the
     // masked password.
@@ -333,7 +333,7 @@ void ControlsTest::boxIsAPanelOrTakesItsParentsColour()
 
     QCOMPARE(onWindow->ViewColor(), ui_color(B_PANEL_BACKGROUND_COLOR));
     QCOMPARE(inside->ViewColor(), (rgb_color { 200, 220, 255, 255 }));
-    QImage image = window->Private()->widget->grab().toImage();
+    QImage image = test_support::WindowGrab(window);
     QVERIFY(SameColor(image.pixelColor(50, 25), QColor(216, 216, 216)));
     QVERIFY(SameColor(image.pixelColor(35, 75), QColor(200, 220, 255)));
     Close(window);
@@ -389,7 +389,7 @@ void ControlsTest::textControlFollowsItsFrame()
     QCOMPARE(textRect, BRect(2, 1, frame.Width() - 2, frame.Height() - 1));
     window->Unlock();
 
-    QPlainTextEdit* native = window->Private()->widget->findChild<QPlainTextEdit*>();
+    QPlainTextEdit* native = test_support::WindowWidget(window)->findChild<QPlainTextEdit*>();
     QVERIFY(native != nullptr);
     QTRY_COMPARE(native->geometry(),
         QRect(10 + 62, 10 + static_cast<int>(frame.top), static_cast<int>(frame.Width()) + 1,

@@ -1,51 +1,29 @@
-// Shared by the control tests: a window that records the messages its controls send, and
-// posting keys the way the desktop delivers them.
+// Shared by the control tests: a window that records the messages its controls send (codes
+// starting with 'T'), and posting keys the way the desktop delivers them.
 #pragma once
 
 #include <Message.h>
 #include <OS.h>
 #include <Window.h>
 
+#include <RecordingWindow.h>
+
 #include <QColor>
 #include <QTest>
 
 #include <vector>
 
-// Posted after the keys of a test; once it arrives, everything before it was handled.
-constexpr uint32 kMsgSettled = 'SETL';
-
-class RecordingWindow : public BWindow {
+// Control codes under test start with 'T'; the window keeps those.
+class RecordingWindow : public test_support::RecordingWindow {
 public:
     explicit RecordingWindow(BRect frame)
-        : BWindow(frame, "Test", B_TITLED_WINDOW, B_ASYNCHRONOUS_CONTROLS)
+        : test_support::RecordingWindow(
+            frame, "Test", B_ASYNCHRONOUS_CONTROLS, [](uint32 what) { return (what >> 24) == 'T'; })
     {
     }
-
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what == kMsgSettled) {
-            settled = true;
-            return;
-        }
-        // The controls under test send four-letter codes starting with 'T'.
-        if ((message->what >> 24) == 'T') {
-            received.push_back(*message);
-            return;
-        }
-        BWindow::MessageReceived(message);
-    }
-
-    int Count(uint32 what) const
-    {
-        int count = 0;
-        for (const BMessage& message : received)
-            count += message.what == what ? 1 : 0;
-        return count;
-    }
-
-    std::vector<BMessage> received;
-    bool settled = false;
 };
+
+using test_support::Settle;
 
 inline void PostKey(BWindow* window, const char* bytes, uint32 modifiers = 0)
 {
@@ -69,12 +47,4 @@ inline void PostText(BWindow* window, const char* text)
 inline bool SameColor(const QColor& painted, const QColor& expected)
 {
     return painted.rgb() == expected.rgb();
-}
-
-// Waits until the window has handled everything posted so far.
-inline bool Settle(RecordingWindow* window)
-{
-    window->settled = false;
-    window->PostMessage(kMsgSettled, window);
-    return QTest::qWaitFor([window] { return window->settled; }, 5000);
 }

@@ -11,9 +11,9 @@
 #include <Path.h>
 #include <View.h>
 #include <Window.h>
+#include <WindowProbe.h>
 
 #include "DragSession.h"
-#include "WindowPrivate.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -206,7 +206,7 @@ private Q_SLOTS:
         auto* target = new DropTarget(BRect(50, 50, 99, 99));
         window->AddChild(target);
         window->Show();
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         window->Lock();
         BMessage drag('DATA');

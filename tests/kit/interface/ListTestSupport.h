@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ControlsTestSupport.h"
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QImage>
 
@@ -38,11 +38,4 @@ inline void PostDrag(BWindow* window, BPoint from, BPoint to, int steps = 4)
     PostMouse(window, B_MOUSE_UP, to, 0);
 }
 
-inline QImage WindowPixels(BWindow* window)
-{
-    window->Lock();
-    window->UpdateIfNeeded();
-    QImage image = window->Private()->backing.copy();
-    window->Unlock();
-    return image;
-}
+using test_support::WindowPixels;

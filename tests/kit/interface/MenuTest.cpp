@@ -12,7 +12,8 @@
 #include <Window.h>
 
 #include "MenuSession.h"
-#include "WindowPrivate.h"
+#include <RecordingWindow.h>
+#include <WindowProbe.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32 kMsgSettled = 'Sset';
 
 // An item whose content is larger than its label by a fixed amount.
 class GrowItem : public BMenuItem {
@@ -85,24 +84,12 @@ protected:
 };
 
 // A window that records the 'T' messages it receives and its menu hooks.
-class MenuWindowUnderTest : public BWindow {
+class MenuWindowUnderTest : public test_support::RecordingWindow {
 public:
     explicit MenuWindowUnderTest(BRect frame)
-        : BWindow(frame, "Menus", B_TITLED_WINDOW, 0)
+        : test_support::RecordingWindow(
+            frame, "Menus", 0, [](uint32 what) { return (what >> 24) == 'T'; })
     {
-    }
-
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what == kMsgSettled) {
-            settled = true;
-            return;
-        }
-        if ((message->what >> 24) == 'T') {
-            received.push_back(*message);
-            return;
-        }
-        BWindow::MessageReceived(message);
     }
 
     void MenusBeginning() override
@@ -114,11 +101,9 @@ public:
 
     void MenusEnded() override { endings++; }
 
-    std::vector<BMessage> received;
     std::function<void()> onMenusBeginning;
     int beginnings = 0;
     int endings = 0;
-    bool settled = false;
 };
 
 // A view that counts the presses it hears.
@@ -134,12 +119,7 @@ public:
     int presses = 0;
 };
 
-bool Settle(MenuWindowUnderTest* window)
-{
-    window->settled = false;
-    window->PostMessage(kMsgSettled, window);
-    return QTest::qWaitFor([window] { return window->settled; }, 5000);
-}
+using test_support::Settle;
 
 void PostKey(BWindow* window, char key, uint32 modifiers = 0)
 {
@@ -196,7 +176,7 @@ bool Same(QColor color, rgb_color expected)
 
 QImage Grab(BWindow* window)
 {
-    return window->Private()->widget->grab().toImage();
+    return test_support::WindowGrab(window);
 }
 
 // The popup used by the choosing tests: three plain items, a disabled one, a separator and
@@ -782,7 +762,7 @@ void MenuTest::quickClickLeavesTheMenuFieldOpen()
     BPoint onBell((bell.left + bell.right) / 2, (bell.top + bell.bottom) / 2);
     PostMouse(popup, B_MOUSE_UP, onBell, 0);
     QVERIFY(Settle(window));
-    QTest::qWait(50);
+    QVERIFY(Settle(popup));
     QVERIFY(menu->Window() != nullptr);
     QVERIFY(window->received.empty());
     QVERIFY(menu->ItemAt(1)->IsMarked());

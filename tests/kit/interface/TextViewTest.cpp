@@ -5,7 +5,7 @@
 #include <Application.h>
 #include <TextView.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -283,7 +283,7 @@ void TextViewTest::hiddenTypingKeepsTheText()
     PostText(fixture.window, "pw");
     QVERIFY(Settle(fixture.window));
     QCOMPARE(QString::fromUtf8(fixture.view->Text()), QStringLiteral("pw"));
-    auto* native = fixture.window->Private()->widget->findChild<QPlainTextEdit*>();
+    auto* native = test_support::WindowWidget(fixture.window)->findChild<QPlainTextEdit*>();
     QVERIFY(native != nullptr);
     QCOMPARE(native->toPlainText(), QStringLiteral("\u2022\u2022"));
 
@@ -351,7 +351,7 @@ void TextViewTest::textRectFollowsTheFrame()
     BTextView fresh(frame, "fresh", frame.InsetByCopy(4, 4), B_FOLLOW_NONE, B_WILL_DRAW);
     fresh.SetText("wwwww wwwww wwwww wwwww wwwww wwwww");
     QCOMPARE(lines, fresh.CountLines());
-    auto* native = fixture.window->Private()->widget->findChild<QPlainTextEdit*>();
+    auto* native = test_support::WindowWidget(fixture.window)->findChild<QPlainTextEdit*>();
     QVERIFY(native != nullptr);
     QTRY_COMPARE(native->viewport()->geometry(), QRect(4, 4, last.width() - 8, last.height() - 4));
     Close(fixture.window);

@@ -11,7 +11,7 @@
 #include <TextView.h>
 #include <View.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -123,8 +123,8 @@ void WindowKeyboardTest::tabStopsAndGroups()
         window->Unlock();
     }
     // Through Qt, as the desktop delivers the key.
-    QTest::keyClick(
-        window->Private()->widget, Qt::Key_Tab, static_cast<Qt::KeyboardModifiers>(modifiers));
+    QTest::keyClick(test_support::WindowWidget(window), Qt::Key_Tab,
+        static_cast<Qt::KeyboardModifiers>(modifiers));
     QVERIFY(Settle(window));
     window->Lock();
     BView* focus = window->CurrentFocus();
@@ -189,7 +189,7 @@ void WindowKeyboardTest::escapeReachesTheFocusedView()
     auto* name = static_cast<KeyView*>(window->FindView("name"));
     name->MakeFocus(true);
     window->Unlock();
-    QTest::keyClick(window->Private()->widget, Qt::Key_Escape);
+    QTest::keyClick(test_support::WindowWidget(window), Qt::Key_Escape);
     QVERIFY(Settle(window));
     window->Lock();
     std::vector<std::string> keys = name->keys;
@@ -301,7 +301,7 @@ void WindowKeyboardTest::editingKeysGoToTheFocusedTextView()
     window->Unlock();
     QGuiApplication::clipboard()->setText(QStringLiteral("three"));
 
-    QWidget* widget = window->Private()->widget;
+    QWidget* widget = test_support::WindowWidget(window);
     if (undoFirst)
         QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -383,7 +383,8 @@ void WindowKeyboardTest::escapePressesCancelOrClosesADialog()
     window->Show();
     BMessenger messenger(window);
 
-    QTest::keyClick(window->Private()->widget, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(
+        test_support::WindowWidget(window), Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
     if (closes) {
         QTRY_VERIFY(!messenger.IsValid());
         return;

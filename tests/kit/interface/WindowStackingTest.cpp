@@ -6,7 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
+#include <WindowProbe.h>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,11 +35,7 @@ QColor ScreenPixel(int x, int y)
 
 bool Shown(BWindow* window)
 {
-    return QTest::qWaitFor(
-        [window] {
-            return (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
-        },
-        kTimeout);
+    return test_support::WaitUntilShown(window, kTimeout);
 }
 
 } // namespace

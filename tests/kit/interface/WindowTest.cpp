@@ -8,8 +8,9 @@
 #include <View.h>
 #include <Window.h>
 
+#include <WindowProbe.h>
+
 #include "ViewPrivate.h"
-#include "WindowPrivate.h"
 
 #include <QtTest>
 
@@ -79,11 +80,7 @@ public:
 
 QImage Pixels(BWindow* window)
 {
-    window->Lock();
-    window->UpdateIfNeeded();
-    QImage image = window->Private()->backing.copy();
-    window->Unlock();
-    return image;
+    return test_support::WindowPixels(window);
 }
 
 } // namespace
@@ -100,10 +97,10 @@ private Q_SLOTS:
         auto* window = new BWindow(BRect(100, 100, 399, 299), "frames", B_TITLED_WINDOW, 0);
         window->Lock();
         QCOMPARE(window->Bounds(), BRect(0, 0, 299, 199));
-        QCOMPARE(window->Private()->widget->size(), QSize(300, 200));
+        QCOMPARE(test_support::WindowWidget(window)->size(), QSize(300, 200));
         window->ResizeTo(49, 19);
         QCOMPARE(window->Bounds(), BRect(0, 0, 49, 19));
-        QCOMPARE(window->Private()->widget->size(), QSize(50, 20));
+        QCOMPARE(test_support::WindowWidget(window)->size(), QSize(50, 20));
         auto* view = new BView(BRect(10, 10, 19, 14), "box", B_FOLLOW_NONE, 0);
         window->AddChild(view);
         QCOMPARE(window->FindView("box"), view);
@@ -218,7 +215,7 @@ private Q_SLOTS:
         auto* view = new BView(window->Bounds(), "all", B_FOLLOW_ALL, 0);
         window->AddChild(view);
         window->Show();
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }, kTimeout));
         // What a desktop that ignores the size hints does with a user's resize.
         widget->windowHandle()->resize(asked);
@@ -265,7 +262,7 @@ private Q_SLOTS:
         auto* window
             = new BWindow(BRect(0, 0, 99, 99), "feel", B_TITLED_WINDOW_LOOK, window_feel(feel), 0);
         window->Lock();
-        Qt::WindowFlags flags = window->Private()->widget->windowFlags();
+        Qt::WindowFlags flags = test_support::WindowWidget(window)->windowFlags();
         QCOMPARE(flags.testFlag(Qt::WindowStaysOnTopHint), onTop);
         QCOMPARE(flags.testFlag(Qt::Tool), transient);
         window->Quit();
@@ -316,12 +313,13 @@ private Q_SLOTS:
         floating->Lock();
         QCOMPARE(floating->AddToSubset(window), B_OK);
         floating->Unlock();
+        const BMessenger owner(window);
         window->Lock();
         window->Quit();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!owner.IsValid(), 5000);
 
         floating->Lock();
-        QVERIFY(floating->Private()->subset.empty());
+        QVERIFY(test_support::WindowSubset(floating).empty());
         QCOMPARE(floating->Frame(), BRect(120, 120, 189, 139));
         floating->Hide();
         floating->Quit();
@@ -333,7 +331,7 @@ private Q_SLOTS:
         auto* view = new ProbeView(BRect(20, 20, 59, 59), "probe", B_FOLLOW_NONE, 0);
         window->AddChild(view);
         window->Show();
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         QTest::mouseMove(widget, QPoint(5, 5));
         QTest::mouseMove(widget, QPoint(30, 30));
         QTest::mouseMove(widget, QPoint(31, 32));
@@ -361,7 +359,7 @@ private Q_SLOTS:
         auto* view = new ProbeView(BRect(0, 0, 19, 19), "probe", B_FOLLOW_NONE, 0);
         window->AddChild(view);
         window->Show();
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTRY_COMPARE_WITH_TIMEOUT(view->events.size(), size_t(1), kTimeout);
         window->Lock();
@@ -383,7 +381,7 @@ private Q_SLOTS:
         window->AddChild(source);
         window->AddChild(target);
         window->Show();
-        QWidget* widget = window->Private()->widget;
+        QWidget* widget = test_support::WindowWidget(window);
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTRY_COMPARE_WITH_TIMEOUT(source->events.size(), size_t(1), kTimeout);
         window->Lock();
@@ -480,9 +478,7 @@ private Q_SLOTS:
         hidden->Private()->SetNativeWidget(new QWidget);
         QVERIFY(!shown->Private()->native->isVisible());
         window->Show();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window->Private()->widget != nullptr && window->Private()->widget->isVisible()),
-            kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(test_support::WindowShown(window), kTimeout);
         QVERIFY(shown->Private()->native->isVisible());
         QVERIFY(!hidden->Private()->native->isVisible());
         hidden->Show();

@@ -10,8 +10,9 @@
 #include <View.h>
 #include <Window.h>
 
+#include <WindowProbe.h>
+
 #include "ViewPrivate.h"
-#include "WindowPrivate.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -124,8 +125,7 @@ void WindowThreadTest::alertBuiltAndAnsweredOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BAlert* alert = shown.load();
-            return alert != nullptr
-                && (alert->Private()->widget != nullptr && alert->Private()->widget->isVisible());
+            return alert != nullptr && test_support::WindowShown(alert);
         },
         kTimeout);
     bool hasTitle = false;
@@ -174,8 +174,7 @@ void WindowThreadTest::alertsOfSeveralWorkersComeOneAfterAnother()
             std::vector<BAlert*> shown;
             for (int32 index = 0; index < be_app->CountWindows(); index++) {
                 auto* alert = dynamic_cast<BAlert*>(be_app->WindowAt(index));
-                if (alert != nullptr && !alert->IsHidden() && alert->Private()->widget != nullptr
-                    && alert->Private()->widget->isVisible())
+                if (alert != nullptr && !alert->IsHidden() && test_support::WindowShown(alert))
                     shown.push_back(alert);
             }
             mostShown = std::max(mostShown, static_cast<int>(shown.size()));
@@ -233,8 +232,7 @@ void WindowThreadTest::windowBuiltShownAndQuitOnAWorker()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr
-                && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+            return window != nullptr && test_support::WindowShown(window);
         },
         kTimeout);
     // The text view's native widget sits on the GUI thread, where its view is.
@@ -246,7 +244,7 @@ void WindowThreadTest::windowBuiltShownAndQuitOnAWorker()
         QWidget* native = text != nullptr ? text->Private()->native.data() : nullptr;
         QThread* gui = QCoreApplication::instance()->thread();
         if (native != nullptr && native->thread() == gui
-            && window->Private()->widget->thread() == gui)
+            && test_support::WindowWidget(window)->thread() == gui)
             nativeFrame = native->geometry();
         window->Unlock();
     }
@@ -286,13 +284,12 @@ void WindowThreadTest::windowQuitByAWorkerWhilePainting()
     bool visible = QTest::qWaitFor(
         [&] {
             BWindow* window = shown.load();
-            return window != nullptr
-                && (window->Private()->widget != nullptr && window->Private()->widget->isVisible());
+            return window != nullptr && test_support::WindowShown(window);
         },
         kTimeout);
     QPointer<QWidget> widget;
     if (visible)
-        widget = shown.load()->Private()->widget;
+        widget = test_support::WindowWidget(shown.load());
     seen = true;
     bool lockedInTime = QTest::qWaitFor([&] { return locked.load(); }, kTimeout);
     painting = true;
