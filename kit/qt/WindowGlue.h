@@ -14,6 +14,14 @@ class BWindow;
 
 namespace kit_private {
 
+// A drop of one of the program's drags on the window, and the fields that carry the dragged
+// message and where the drop notice goes.
+inline constexpr uint32 kMsgKitDrop = '_KDR';
+inline constexpr char kDragMessageField[] = "_kit_drag_message_";
+inline constexpr char kDropNoticeField[] = "_kit_drop_notice_";
+// The button whose press a B_MOUSE_DOWN reports; "buttons" holds every button down.
+inline constexpr char kPressedButtonField[] = "_kit_pressed_button_";
+
 // Every window that exists, in the order they were made.
 std::vector<BWindow*> AllWindows();
 bool WindowExists(BWindow* window);
