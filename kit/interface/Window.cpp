@@ -1,4 +1,4 @@
-// BWindow: a looper with a Qt top-level widget that hosts its view tree.
+// BWindow: a looper whose view tree a Qt top-level widget hosts (kit/qt/WindowWidget.cpp).
 
 #include <Window.h>
 
