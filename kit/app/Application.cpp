@@ -1,4 +1,4 @@
-// BApplication: the main looper; owns the Qt application object when it made it.
+// BApplication: the main looper; owns the GUI application object when it made it.
 
 #include <Application.h>
 
@@ -10,18 +10,13 @@
 #include <Window.h>
 
 #include "Accessibility.h"
+#include "ApplicationGlue.h"
 #include "LooperPrivate.h"
 #include "Registrar.h"
-#include "WindowPrivate.h"
-
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include "WindowGlue.h"
 
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -33,43 +28,6 @@ BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
 
 namespace {
-
-// The program's arguments, read back from the kernel so that BApplication needs none; Qt
-// keeps pointers into them for the life of the application object.
-struct ProgramArguments {
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-    int count = 0;
-
-    ProgramArguments()
-    {
-        std::ifstream file("/proc/self/cmdline", std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\0', start);
-            if (end == std::string::npos)
-                end = all.size();
-            strings.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-        if (strings.empty())
-            strings.emplace_back("kit");
-        for (auto& string : strings)
-            pointers.push_back(string.data());
-        pointers.push_back(nullptr);
-        count = static_cast<int>(strings.size());
-    }
-};
-
-ProgramArguments& Arguments()
-{
-    static ProgramArguments* arguments = new ProgramArguments;
-    return *arguments;
-}
-
-std::unique_ptr<QApplication> sOwnedApplication;
-std::unique_ptr<QTimer> sPulseTimer;
 
 } // namespace
 
@@ -89,14 +47,8 @@ void BApplication::Init(const char* signature, status_t* error)
 {
     kit_private::SetApplicationQuitting(false);
     fSignature = signature != nullptr ? signature : "";
-    if (QCoreApplication::instance() == nullptr) {
-        ProgramArguments& arguments = Arguments();
-        fArgc = arguments.count;
-        sOwnedApplication = std::make_unique<QApplication>(fArgc, arguments.pointers.data());
+    if (kit_private::CreateGuiApplication(fArgc))
         fOwnsQtApplication = true;
-    }
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        gui->setQuitOnLastWindowClosed(false);
     OpenDispatcher();
     GuiThread();
     kit_private::InstallAccessibility();
@@ -124,10 +76,10 @@ namespace {
 void DismissAlerts()
 {
     for (BWindow* window : kit_private::AllWindows()) {
-        if (!kit_private::WindowExists(window) || !window->Private()->dismissForQuit)
+        if (!kit_private::WindowExists(window) || !kit_private::DismissForQuit(window))
             continue;
         window->Lock();
-        auto dismiss = window->Private()->dismissForQuit;
+        auto dismiss = kit_private::DismissForQuit(window);
         dismiss();
         if (kit_private::WindowExists(window))
             window->Unlock();
@@ -149,7 +101,7 @@ BApplication::~BApplication()
         window->Lock();
         window->Quit();
     }
-    sPulseTimer.reset();
+    kit_private::StopApplicationPulse();
     if (be_app == this) {
         be_app = nullptr;
         be_app_messenger = BMessenger();
@@ -162,7 +114,7 @@ BApplication::~BApplication()
         DropQueued(*Queue());
         KitLockAcquire();
         CloseDispatcher();
-        sOwnedApplication.reset();
+        kit_private::DeleteGuiApplication();
         KitLockRelease();
     }
 }
@@ -234,7 +186,7 @@ bool BApplication::QuitRequested()
     // pull it from; it goes with the application.
     std::vector<BWindow*> windows = kit_private::AllWindows();
     for (BWindow* window : windows) {
-        if (!kit_private::WindowExists(window) || window->Private()->dismissForQuit
+        if (!kit_private::WindowExists(window) || kit_private::DismissForQuit(window)
             || window->Thread() < 0)
             continue;
         window->Lock();
@@ -264,28 +216,24 @@ void BApplication::Quit()
     kit_private::SetApplicationQuitting(true);
     DismissAlerts();
     if (fEventLoop != nullptr)
-        static_cast<QEventLoop*>(fEventLoop)->exit(0);
+        kit_private::ExitEventLoop(fEventLoop);
 }
 
 thread_id BApplication::Run()
 {
     BMessage argvMessage(B_ARGV_RECEIVED);
-    QStringList arguments = QCoreApplication::arguments();
+    std::vector<std::string> arguments = kit_private::ApplicationArguments();
     if (arguments.size() > 1) {
         argvMessage.AddInt32("argc", static_cast<int32>(arguments.size()));
-        for (const QString& argument : arguments)
-            argvMessage.AddString("argv", argument.toUtf8().constData());
+        for (const std::string& argument : arguments)
+            argvMessage.AddString("argv", argument.c_str());
         PostMessage(&argvMessage);
     }
     PostMessage(B_READY_TO_RUN);
     kit_private::SetApplicationQuitting(false);
     BLooper::Run();
 
-    QEventLoop loop;
-    fEventLoop = &loop;
-    if (!fQuitting)
-        loop.exec();
-    fEventLoop = nullptr;
+    kit_private::RunEventLoop(&fEventLoop, &fQuitting);
     fQuitting = false;
     // The application handles nothing more; messages posted now wait in its queue (and
     // senders are not held back for room) until it runs again or goes.
@@ -321,20 +269,16 @@ void BApplication::SetPulseRate(bigtime_t rate)
 {
     fPulseRate = rate;
     if (rate <= 0) {
-        sPulseTimer.reset();
+        kit_private::StopApplicationPulse();
         return;
     }
-    if (!sPulseTimer) {
-        sPulseTimer = std::make_unique<QTimer>();
-        // One pulse at a time, behind whatever is queued: a busy application gets its
-        // pulses at their rate, without piling them up.
-        QObject::connect(sPulseTimer.get(), &QTimer::timeout, [this] {
-            if (fPulsePending)
-                return;
-            fPulsePending = PostMessage(B_PULSE) == B_OK;
-        });
-    }
-    sPulseTimer->start(static_cast<int>(std::max<bigtime_t>(1, rate / 1000)));
+    // One pulse at a time, behind whatever is queued: a busy application gets its pulses at
+    // their rate, without piling them up.
+    kit_private::StartApplicationPulse(rate, [this] {
+        if (fPulsePending)
+            return;
+        fPulsePending = PostMessage(B_PULSE) == B_OK;
+    });
 }
 
 int32 BApplication::CountWindows() const
@@ -376,13 +320,13 @@ BResources* BApplication::AppResources()
 void BApplication::ShowCursor()
 {
     if (fCursorHidden)
-        QGuiApplication::restoreOverrideCursor();
+        kit_private::SetPointerHidden(false);
     fCursorHidden = false;
 }
 
 void BApplication::HideCursor()
 {
     if (!fCursorHidden)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        kit_private::SetPointerHidden(true);
     fCursorHidden = true;
 }

@@ -17,8 +17,7 @@
 #include <Resources.h>
 #include <Roster.h>
 
-#include <QCoreApplication>
-#include <QStringList>
+#include "ApplicationGlue.h"
 
 #include <spawn.h>
 #include <sys/mman.h>
@@ -99,12 +98,12 @@ namespace {
     // its start message. False when the running copy could not be reached.
     bool HandOver(const RunningApp& running, const BMessage* start)
     {
-        QStringList arguments = QCoreApplication::arguments();
+        std::vector<std::string> arguments = ApplicationArguments();
         if (arguments.size() > 1) {
             BMessage argv(B_ARGV_RECEIVED);
             argv.AddInt32("argc", static_cast<int32>(arguments.size()));
-            for (const QString& argument : arguments)
-                argv.AddString("argv", argument.toUtf8().constData());
+            for (const std::string& argument : arguments)
+                argv.AddString("argv", argument.c_str());
             char folder[PATH_MAX];
             if (getcwd(folder, sizeof(folder)) != nullptr)
                 argv.AddString("cwd", folder);

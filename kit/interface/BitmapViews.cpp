@@ -7,7 +7,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
+#include "WindowGlue.h"
 
 namespace {
 

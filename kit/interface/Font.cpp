@@ -1,12 +1,8 @@
-// BFont: font descriptions measured through Qt with pixel sizes.
+// BFont: font descriptions with pixel sizes, measured through the kit's font glue.
 
 #include <Font.h>
 
-#include "ViewPrivate.h"
-
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
+#include "FontGlue.h"
 
 #include <cmath>
 #include <cstdio>
@@ -121,10 +117,7 @@ void BFont::GetHeight(font_height* height) const
 {
     if (height == nullptr)
         return;
-    QFontMetricsF metrics(kit_qfont(*this));
-    height->ascent = static_cast<float>(metrics.ascent());
-    height->descent = static_cast<float>(metrics.descent());
-    height->leading = static_cast<float>(metrics.leading());
+    kit_private::FontHeight(*this, height);
 }
 
 float BFont::StringWidth(const char* string) const
@@ -138,10 +131,8 @@ float BFont::StringWidth(const char* string, int32 length) const
 {
     if (string == nullptr || length <= 0)
         return 0;
-    QFontMetricsF metrics(kit_qfont(*this));
-    QString text
-        = QString::fromUtf8(string, static_cast<int>(strnlen(string, static_cast<size_t>(length))));
-    return static_cast<float>(metrics.horizontalAdvance(text));
+    return kit_private::FontStringWidth(
+        *this, string, strnlen(string, static_cast<size_t>(length)));
 }
 
 void BFont::GetStringWidths(
@@ -178,16 +169,4 @@ void BFont::PrintToStream() const
 {
     printf("BFont { \"%s\" \"%s\" %.1f px, face 0x%x }\n", fFamily.c_str(), fStyle.c_str(),
         static_cast<double>(fSize), fFace);
-}
-
-QFont kit_qfont(const BFont& font)
-{
-    QFont result(QString::fromUtf8(font.FamilyName()));
-    result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Size()))));
-    result.setBold((font.Face() & B_BOLD_FACE) != 0);
-    result.setItalic((font.Face() & B_ITALIC_FACE) != 0);
-    result.setUnderline((font.Face() & B_UNDERSCORE_FACE) != 0);
-    result.setStrikeOut((font.Face() & B_STRIKEOUT_FACE) != 0);
-    result.setHintingPreference(QFont::PreferFullHinting);
-    return result;
 }

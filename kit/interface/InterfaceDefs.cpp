@@ -3,13 +3,9 @@
 #include <InterfaceDefs.h>
 
 #include "BeepPlayer.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-#include <QThread>
+#include "InputGlue.h"
 
 #include <atomic>
-#include <cstdio>
 
 rgb_color ui_color(color_which which)
 {
@@ -66,20 +62,6 @@ namespace {
 
 std::atomic<kit_private::BeepPlayer> sBeepPlayer { nullptr };
 
-void RingBell()
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (qobject_cast<QApplication*>(application) == nullptr) {
-        fputc('\a', stderr);
-        return;
-    }
-    // The bell belongs to the display connection, which lives on the GUI thread.
-    if (QThread::currentThread() == application->thread())
-        QApplication::beep();
-    else
-        QMetaObject::invokeMethod(application, &QApplication::beep, Qt::QueuedConnection);
-}
-
 } // namespace
 
 void kit_private::RegisterBeepPlayer(BeepPlayer player)
@@ -90,22 +72,12 @@ void kit_private::RegisterBeepPlayer(BeepPlayer player)
 status_t beep()
 {
     kit_private::BeepPlayer player = sBeepPlayer.load();
-    if (player == nullptr || !player(&RingBell))
-        RingBell();
+    if (player == nullptr || !player(&kit_private::RingBell))
+        kit_private::RingBell();
     return B_OK;
 }
 
 uint32 modifiers()
 {
-    Qt::KeyboardModifiers qtModifiers = QGuiApplication::queryKeyboardModifiers();
-    uint32 result = 0;
-    if (qtModifiers & Qt::ShiftModifier)
-        result |= B_SHIFT_KEY;
-    if (qtModifiers & Qt::ControlModifier)
-        result |= B_COMMAND_KEY;
-    if (qtModifiers & Qt::AltModifier)
-        result |= B_OPTION_KEY;
-    if (qtModifiers & Qt::MetaModifier)
-        result |= B_CONTROL_KEY;
-    return result;
+    return kit_private::CurrentModifiers();
 }

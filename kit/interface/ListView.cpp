@@ -10,8 +10,7 @@
 #include <Window.h>
 
 #include "Accessibility.h"
-
-#include <QTimer>
+#include "GuiTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,21 +168,19 @@ void BListView::MouseMoved(BPoint where, uint32, const BMessage*)
         // Outside the list the selection keeps moving, a row at a time, as long as the
         // pointer stays there.
         if (fAutoScroll == nullptr) {
-            fAutoScroll = new QTimer;
-            fAutoScroll->setInterval(kAutoScrollInterval);
-            QObject::connect(fAutoScroll, &QTimer::timeout, [this] {
+            fAutoScroll = new kit_private::GuiTimer(kAutoScrollInterval, [this] {
                 if (Looper() != nullptr)
                     Looper()->PostMessage(kMsgAutoScroll, this);
             });
         }
-        if (!fAutoScroll->isActive()) {
-            fAutoScroll->start();
+        if (!fAutoScroll->IsActive()) {
+            fAutoScroll->Start();
             AutoScroll();
         }
         return;
     }
     if (fAutoScroll != nullptr)
-        fAutoScroll->stop();
+        fAutoScroll->Stop();
     int32 index = IndexOf(where);
     if (index >= 0)
         MoveSelectionTo(index, fListType == B_MULTIPLE_SELECTION_LIST);
@@ -809,7 +806,7 @@ void BListView::StopTracking()
 {
     fTracking = false;
     if (fAutoScroll != nullptr)
-        fAutoScroll->stop();
+        fAutoScroll->Stop();
 }
 
 void BListView::AutoScroll()
@@ -835,7 +832,7 @@ void BListView::AutoScroll()
         ScrollTo(BPoint(bounds.left, fTops[static_cast<size_t>(target) + 1] - bounds.Height() - 1));
     } else {
         if (fAutoScroll != nullptr)
-            fAutoScroll->stop();
+            fAutoScroll->Stop();
         return;
     }
     MoveSelectionTo(target, fListType == B_MULTIPLE_SELECTION_LIST);

@@ -14,7 +14,10 @@
 
 class BList;
 class BScrollBar;
-class QTimer;
+
+namespace kit_private {
+class GuiTimer;
+}
 
 enum list_view_type {
     B_SINGLE_SELECTION_LIST = 0,
@@ -173,5 +176,5 @@ private:
     bool fTrackWasSelected = false;
     BPoint fTrackStart;
     BPoint fTrackPoint;
-    QTimer* fAutoScroll = nullptr;
+    kit_private::GuiTimer* fAutoScroll = nullptr;
 };

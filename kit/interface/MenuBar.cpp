@@ -7,7 +7,7 @@
 #include <Window.h>
 
 #include "MenuSession.h"
-#include "WindowPrivate.h"
+#include "WindowGlue.h"
 
 #include <cctype>
 #include <cmath>
@@ -83,12 +83,9 @@ void BMenuBar::AttachedToWindow()
     BWindow* window = Window();
     if (!fFieldStyle && window->KeyMenuBar() == nullptr)
         window->SetKeyMenuBar(this);
-    WindowPrivate* windowPrivate = window->Private();
-    if (!windowPrivate->menuShortcuts) {
-        windowPrivate->menuShortcuts = [window](uint32 key, uint32 modifiers) {
-            return HandleMenuShortcut(window, key, modifiers);
-        };
-    }
+    kit_private::InstallMenuShortcuts(window, [window](uint32 key, uint32 modifiers) {
+        return HandleMenuShortcut(window, key, modifiers);
+    });
     FitToItems();
 }
 

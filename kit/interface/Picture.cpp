@@ -2,7 +2,7 @@
 
 #include <Picture.h>
 
-#include "ViewPrivate.h"
+#include "ViewState.h"
 
 BPicture::BPicture()
     : fData(std::make_unique<PictureData>())

@@ -1,43 +1,19 @@
-// BScreen: the desktop's primary screen through Qt.
+// BScreen: a screen of the desktop, through the kit's screen glue.
 
 #include <Screen.h>
 
 #include <SystemPalette.h>
 #include <Window.h>
 
-#include "WindowPrivate.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "ScreenGlue.h"
 
 #include <cstdlib>
 #include <memory>
 
-// Screen ids count the desktop's screens, the main (primary) screen first, so a program
-// can look at every monitor by counting ids up until one is not valid.
-namespace {
-
-QScreen* ScreenForId(screen_id id)
-{
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (id.id == B_MAIN_SCREEN_ID.id || primary == nullptr)
-        return primary;
-    int32 index = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen == primary)
-            continue;
-        if (++index == id.id)
-            return screen;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 BScreen::BScreen(screen_id id)
     : fId(id)
 {
-    fValid = id.id >= 0 && ScreenForId(id) != nullptr;
+    fValid = id.id >= 0 && kit_private::ScreenExists(id.id);
 }
 
 BScreen::BScreen(BWindow*)
@@ -47,10 +23,7 @@ BScreen::BScreen(BWindow*)
 
 BRect BScreen::Frame() const
 {
-    QScreen* screen = fValid ? ScreenForId(fId) : nullptr;
-    if (screen == nullptr)
-        return BRect();
-    return kit_private::KitRect(screen->geometry());
+    return fValid ? kit_private::ScreenFrame(fId.id) : BRect();
 }
 
 color_space BScreen::ColorSpace() const

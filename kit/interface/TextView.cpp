@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include "LooperPrivate.h"
+#include "TextEditWidget.h"
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
@@ -29,11 +30,8 @@
 
 namespace {
 
-// Posted by the native widget when a click gave it the keyboard focus, so the window's
-// focus follows on the window's own thread of messages.
-constexpr uint32 kMsgTakeFocus = '_KTF';
-
-constexpr QChar kBullet(0x2022);
+using kit_private::kBullet;
+using kit_private::kMsgTakeFocus;
 
 bool IsContinuation(char byte)
 {
@@ -41,144 +39,6 @@ bool IsContinuation(char byte)
 }
 
 } // namespace
-
-// The native widget: shows the text and the selection and lets the desktop's input
-// methods compose text, but hands every key and every edit back to its view.
-class KitTextEdit final : public QPlainTextEdit {
-public:
-    explicit KitTextEdit(BTextView* view)
-        : fView(view)
-    {
-        // Screen readers see the widget as the view's text field.
-        setObjectName(QStringLiteral("kit-text-view"));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setUndoRedoEnabled(false);
-        setAcceptDrops(false);
-        setTabChangesFocus(false);
-        setAutoFillBackground(true);
-        viewport()->setAutoFillBackground(true);
-        document()->setDocumentMargin(0);
-        setAttribute(Qt::WA_InputMethodEnabled, true);
-    }
-
-    // The view is going away; the widget follows it shortly and must not call back.
-    void Detach() { fView = nullptr; }
-
-    // Runs a cursor key through the widget's own handling (selection, word moves).
-    void PassKey(QKeyEvent* event) { QPlainTextEdit::keyPressEvent(event); }
-
-    void SetMargins(int left, int top, int right, int bottom)
-    {
-        QMargins margins(left, top, right, bottom);
-        if (margins != fMargins) {
-            fMargins = margins;
-            setViewportMargins(margins);
-        }
-    }
-
-protected:
-    bool focusNextPrevChild(bool) override
-    {
-        // Tab is the kit window's to handle.
-        return false;
-    }
-
-    void keyPressEvent(QKeyEvent* event) override { ForwardKey(event); }
-
-    void keyReleaseEvent(QKeyEvent* event) override { ForwardKey(event); }
-
-    void inputMethodEvent(QInputMethodEvent* event) override
-    {
-        // Composed text arrives as typing; the composition itself is only shown.
-        if (!event->commitString().isEmpty()) {
-            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, event->commitString());
-            ForwardKey(&typed);
-        }
-        QInputMethodEvent preedit(event->preeditString(), event->attributes());
-        QPlainTextEdit::inputMethodEvent(&preedit);
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QPlainTextEdit::focusInEvent(event);
-        if (fView != nullptr && fView->Window() != nullptr && !fView->IsFocus())
-            fView->Window()->PostMessage(kMsgTakeFocus, fView);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        // The middle button would paste behind the view's back.
-        if (event->button() == Qt::MiddleButton) {
-            event->accept();
-            return;
-        }
-        QPlainTextEdit::mousePressEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        if (fView == nullptr || fView->Window() == nullptr)
-            return;
-        int32 start = 0;
-        int32 end = 0;
-        fView->GetSelection(&start, &end);
-        bool editable = fView->IsEditable();
-        bool copyable = start != end && !fView->IsTypingHidden();
-        QMenu menu;
-        auto add = [&](const char* label, uint32 command, bool enabled) {
-            QAction* action = menu.addAction(QString::fromUtf8(label));
-            action->setEnabled(enabled);
-            QObject::connect(action, &QAction::triggered, &menu, [this, command] {
-                if (fView != nullptr && fView->Window() != nullptr)
-                    fView->Window()->PostMessage(command, fView);
-            });
-        };
-        add("Undo", B_UNDO, editable && !fView->fUndo.empty());
-        menu.addSeparator();
-        add("Cut", B_CUT, editable && copyable);
-        add("Copy", B_COPY, copyable);
-        add("Paste", B_PASTE, editable);
-        menu.addSeparator();
-        add("Select All", B_SELECT_ALL, fView->IsSelectable());
-        menu.exec(event->globalPos());
-    }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (fView != nullptr)
-            fView->SyncNative();
-        QPlainTextEdit::paintEvent(event);
-    }
-
-    void showEvent(QShowEvent* event) override
-    {
-        // Qt scrolls to the caret when the widget first shows; the view scrolls only when
-        // it is told to or the user moves the caret.
-        int left = horizontalScrollBar()->value();
-        int top = verticalScrollBar()->value();
-        QPlainTextEdit::showEvent(event);
-        horizontalScrollBar()->setValue(left);
-        verticalScrollBar()->setValue(top);
-    }
-
-    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
-
-    void insertFromMimeData(const QMimeData*) override { }
-
-private:
-    void ForwardKey(QKeyEvent* event)
-    {
-        BWindow* window = fView != nullptr ? fView->Window() : nullptr;
-        if (window == nullptr || window->Private()->widget == nullptr)
-            return;
-        QCoreApplication::sendEvent(window->Private()->widget, event);
-    }
-
-    BTextView* fView;
-    QMargins fMargins;
-};
 
 // Construction --------------------------------------------------------------------------
 
@@ -213,127 +73,6 @@ void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
     SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
     SetLowColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
     Private()->realize = [this] { RealizeNative(); };
-}
-
-KitTextEdit* BTextView::Native() const
-{
-    if (kit_private::OffGuiThread())
-        return nullptr;
-    return static_cast<KitTextEdit*>(Private()->native.data());
-}
-
-void BTextView::MarkNativeStale()
-{
-    if (Private()->native == nullptr || Window() == nullptr)
-        return;
-    kit_private::KitLockScope locked;
-    fNativeStale = true;
-    Window()->Private()->RequestSync();
-}
-
-void BTextView::RealizeNative()
-{
-    if (Window() == nullptr)
-        return;
-    KitTextEdit* native = Native();
-    if (native == nullptr) {
-        CreateNative();
-        return;
-    }
-    if (!fNativeStale)
-        return;
-    fNativeStale = false;
-    int32 start = fSelectionStart;
-    int32 end = fSelectionEnd;
-    native->setPlainText(fTypingHidden
-            ? QString(QString::fromUtf8(fText.c_str()).toUcs4().size(), kBullet)
-            : QString::fromUtf8(fText.c_str()));
-    SyncNative();
-    Select(start, end);
-}
-
-void BTextView::CreateNative()
-{
-    if (Native() != nullptr || QApplication::instance() == nullptr)
-        return;
-    if (kit_private::OffGuiThread()) {
-        // Qt widgets are made on the GUI thread: at the window's next sync.
-        if (Window() != nullptr) {
-            kit_private::KitLockScope locked;
-            Window()->Private()->RequestSync();
-        }
-        return;
-    }
-    int32 start = fSelectionStart;
-    int32 end = fSelectionEnd;
-    auto* native = new KitTextEdit(this);
-    QString display = fTypingHidden
-        ? QString(QString::fromUtf8(fText.c_str()).toUcs4().size(), kBullet)
-        : QString::fromUtf8(fText.c_str());
-    native->setPlainText(display);
-    Private()->SetNativeWidget(native);
-    SyncNative();
-    Select(start, end);
-}
-
-void BTextView::SyncNative()
-{
-    KitTextEdit* native = Native();
-    if (native == nullptr) {
-        if (kit_private::OffGuiThread())
-            MarkNativeStale();
-        return;
-    }
-    BFont font;
-    GetFont(&font);
-    QFont qtFont = kit_qfont(font);
-    if (native->font() != qtFont) {
-        native->setFont(qtFont);
-        native->document()->setDefaultFont(qtFont);
-    }
-    rgb_color view = ViewColor();
-    QColor base(view.red, view.green, view.blue);
-    QColor text(fTextColor.red, fTextColor.green, fTextColor.blue);
-    QPalette palette = native->palette();
-    if (palette.color(QPalette::Base) != base || palette.color(QPalette::Text) != text) {
-        palette.setColor(QPalette::Base, base);
-        palette.setColor(QPalette::Window, base);
-        palette.setColor(QPalette::Text, text);
-        native->setPalette(palette);
-    }
-
-    Qt::TextInteractionFlags interaction = Qt::NoTextInteraction;
-    if (fSelectable)
-        interaction |= Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    if (fEditable)
-        interaction |= Qt::TextEditable;
-    if (native->textInteractionFlags() != interaction)
-        native->setTextInteractionFlags(interaction);
-    bool passive = !fSelectable && !fEditable;
-    // A view the user can neither edit nor select lets clicks through to the kit's view.
-    native->setAttribute(Qt::WA_TransparentForMouseEvents, passive);
-    native->setFocusPolicy(passive ? Qt::NoFocus : Qt::ClickFocus);
-    native->viewport()->setCursor(fSelectable ? Qt::IBeamCursor : Qt::ArrowCursor);
-
-    BRect bounds = Bounds();
-    auto margin = [](float value) { return std::max(0, static_cast<int>(std::floor(value))); };
-    // Lines that do not wrap run on past the text rect to the view's edge, as they do on
-    // the platform; wrapped lines break at the text rect's right edge.
-    native->SetMargins(margin(fTextRect.left - bounds.left), margin(fTextRect.top - bounds.top),
-        Wraps() ? margin(bounds.right - fTextRect.right) : 0, 0);
-    QPlainTextEdit::LineWrapMode wrap
-        = Wraps() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
-    if (native->lineWrapMode() != wrap)
-        native->setLineWrapMode(wrap);
-    QTextOption option = native->document()->defaultTextOption();
-    Qt::Alignment align = fAlignment == B_ALIGN_RIGHT ? Qt::AlignRight
-        : fAlignment == B_ALIGN_CENTER                ? Qt::AlignHCenter
-                                                      : Qt::AlignLeft;
-    if (option.alignment() != align || option.tabStopDistance() != fTabWidth) {
-        option.setAlignment(align);
-        option.setTabStopDistance(fTabWidth);
-        native->document()->setDefaultTextOption(option);
-    }
 }
 
 // Hooks --------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include "ViewState.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -21,28 +23,6 @@ class BBitmap;
 class BPicture;
 class BView;
 class QPainter;
-
-// One recorded drawing call, replayed on a view (used by BPicture).
-using PictureOperation = std::function<void(BView* view)>;
-
-struct PictureData {
-    std::vector<PictureOperation> operations;
-};
-
-struct ViewState {
-    rgb_color high;
-    rgb_color low;
-    drawing_mode mode;
-    source_alpha sourceAlpha;
-    alpha_function alphaFunction;
-    float penSize;
-    BPoint pen;
-    BPoint origin;
-    BFont font;
-    cap_mode cap;
-    join_mode join;
-    float miter;
-};
 
 struct ViewPrivate {
     explicit ViewPrivate(BView* view)

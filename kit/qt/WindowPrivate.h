@@ -9,6 +9,8 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include "WindowGlue.h"
+
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -152,24 +154,9 @@ struct WindowPrivate {
 
 namespace kit_private {
 
-// Every window that exists, in the order they were made.
-std::vector<BWindow*> AllWindows();
-bool WindowExists(BWindow* window);
-
 // A view's offset from window coordinates, and its visible rect in window coordinates.
 QPoint ViewToWindowOffset(const BView* view);
 QRect VisibleWindowRect(const BView* view);
-
-// The deepest visible view at a window point, or null.
-BView* ViewAt(BWindow* window, BPoint windowPoint);
-
-// A window, never shown and not among the application's windows, whose views draw into
-// bitmap's pixels. The bitmap owns it.
-BWindow* MakeOffscreenWindow(BBitmap* bitmap);
-
-// Raises the shown floating windows that float over front: those of the application and
-// those of subsets that front belongs to. Called whenever front comes to the front.
-void RaiseFloatingWindows(BWindow* front);
 
 // The kit rectangle (inclusive edges) as the pixel rectangle it covers, and back.
 QRect PixelRect(BRect rect);
