@@ -85,8 +85,9 @@ void SetSystemName(pthread_t handle, const char* name)
     pthread_setname_np(handle, shortName);
 }
 
-// Maps a priority to a nice value: normal is 0, each step below normal two nice steps
-// down to 19 for idle; above normal, display priorities reach -10 and real-time ones -20.
+// Maps a priority to a nice value relative to the program's own: normal is 0, each step
+// below normal two nice steps down to 19 for idle; above normal, display priorities reach
+// -10 and real-time ones -20.
 // Real-time scheduling classes are not used: an unprivileged process may not, and a
 // runaway real-time thread could freeze the desktop.
 int NiceForPriority(int32 priority)
@@ -100,13 +101,22 @@ int NiceForPriority(int32 priority)
     return -std::min(20, 15 + (priority - B_REAL_TIME_DISPLAY_PRIORITY) / 4);
 }
 
+// The nice value the program was started with: normal priority keeps it, and the others
+// count from it, so a program started under nice keeps every thread in the same relation to
+// its main one (a low-priority thread never runs ahead of it).
+const int sStartingNice = [] {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}();
+
 // Applies the nice value to one system thread. Without the privilege to lower a nice
 // value, the thread keeps the closest one it is allowed (its current one).
 void ApplyPriority(pid_t systemId, int32 priority)
 {
     if (systemId <= 0)
         return;
-    const int wanted = NiceForPriority(priority);
+    const int wanted = std::clamp(sStartingNice + NiceForPriority(priority), -20, 19);
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(systemId), wanted) == 0)
         return;
     errno = 0;

@@ -198,15 +198,30 @@ private Q_SLOTS:
         QCOMPARE(wait_for_thread(self, nullptr), status_t(B_BAD_THREAD_STATE));
     }
 
-    void lowPriorityRaisesTheNiceValue()
+    void prioritiesCountFromTheProgramsNiceValue_data()
     {
+        QTest::addColumn<int32>("priority");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("normal") << int32(B_NORMAL_PRIORITY) << 0;
+        QTest::newRow("low") << int32(B_LOW_PRIORITY) << 10;
+        QTest::newRow("idle") << int32(B_IDLE_PRIORITY) << 19;
+    }
+
+    // A thread is as many steps nicer than the program itself, whatever nice the program was
+    // started under (and whether or not it may lower nice values): a program started under
+    // nice never gets a thread that runs ahead of its main one.
+    void prioritiesCountFromTheProgramsNiceValue()
+    {
+        QFETCH(int32, priority);
+        QFETCH(int, steps);
         errno = 0;
         const int base = getpriority(PRIO_PROCESS, 0);
         QCOMPARE(errno, 0);
         Probe probe;
-        const thread_id thread = spawn_thread(RecordAndReturn, "low", B_LOW_PRIORITY, &probe);
+        const thread_id thread = spawn_thread(RecordAndReturn, "niced", priority, &probe);
+        QCOMPARE(resume_thread(thread), status_t(B_OK));
         QCOMPARE(wait_for_thread(thread, nullptr), status_t(B_OK));
-        QCOMPARE(probe.nice.load(), std::max(base, 10));
+        QCOMPARE(probe.nice.load(), std::min(19, base + steps));
     }
 
     void waitGoesThroughTheInstalledHook()
