@@ -4,6 +4,7 @@
 #include <TextView.h>
 #include <Window.h>
 
+#include "TextViewGlue.h"
 #include "WindowPrivate.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,10 +18,6 @@
 #include <QScrollBar>
 
 namespace kit_private {
-
-// Posted by the native widget when a click gave it the keyboard focus, so the window's
-// focus follows on the window's own thread of messages.
-inline constexpr uint32 kMsgTakeFocus = '_KTF';
 
 // What a text view that hides typing shows for each character.
 inline constexpr QChar kBullet(0x2022);
