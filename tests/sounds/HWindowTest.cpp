@@ -31,6 +31,7 @@
 #include <Settle.h>
 
 #include <ReadOnlyFolder.h>
+#include <WaveFile.h>
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -59,30 +59,6 @@ bool WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// A mono 16-bit WAVE file of a quiet tone lasting `seconds`.
-QByteArray Wave(double seconds)
-{
-    constexpr int kRate = 22050;
-    const int samples = int(seconds * kRate);
-    QByteArray data;
-    for (int i = 0; i < samples; i++) {
-        auto value = static_cast<int16_t>(2000 * std::sin(i * 2 * M_PI * 440 / kRate));
-        data.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
-    }
-    auto le32 = [](uint32_t value) {
-        QByteArray bytes;
-        for (int i = 0; i < 4; i++)
-            bytes.append(char((value >> (8 * i)) & 0xff));
-        return bytes;
-    };
-    auto le16 = [](uint16_t value) {
-        return QByteArray().append(char(value & 0xff)).append(char(value >> 8));
-    };
-    return "RIFF" + le32(uint32_t(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
-        + le32(kRate) + le32(kRate * 2) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size()))
-        + data;
 }
 
 // Replaces the registry with these sound events (name, file path or "").
@@ -322,21 +298,22 @@ void HWindowTest::initTestCase()
 
     // The system folder: a sound at its top and a sound theme below it, whose description
     // is not a sound; the user folder: a file with the system one's name, and its own.
-    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/chime.wav"), Wave(0.2)));
-    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/stereo/ding.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/chime.wav"), test_support::MakeWav(0.2)));
+    QVERIFY(WriteFile(
+        fSystemSounds + QStringLiteral("/theme/stereo/ding.wav"), test_support::MakeWav(0.2)));
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/theme/index.theme"), "[Sound Theme]\n"));
     // At the system folder's top, a text named as a sound and a sound named as text.
     QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/readme.wav"), "Sounds of the system.\n"));
-    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/alarm.txt"), Wave(0.2)));
-    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chime.wav"), Wave(0.3)));
-    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/mine.wav"), Wave(0.2)));
-    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/zap.wav"), Wave(0.2)));
-    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/Bell.wav"), Wave(0.2)));
-    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/long.wav"), Wave(3)));
-    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/short.wav"), Wave(0.3)));
+    QVERIFY(WriteFile(fSystemSounds + QStringLiteral("/alarm.txt"), test_support::MakeWav(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/chime.wav"), test_support::MakeWav(0.3)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/mine.wav"), test_support::MakeWav(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/zap.wav"), test_support::MakeWav(0.2)));
+    QVERIFY(WriteFile(fUserSounds + QStringLiteral("/Bell.wav"), test_support::MakeWav(0.2)));
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/long.wav"), test_support::MakeWav(3)));
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/short.wav"), test_support::MakeWav(0.3)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.txt"), "Not a sound at all.\n"));
     // Names that say the opposite of what the files hold.
-    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/take1.txt"), Wave(0.2)));
+    QVERIFY(WriteFile(fElsewhere + QStringLiteral("/take1.txt"), test_support::MakeWav(0.2)));
     QVERIFY(WriteFile(fElsewhere + QStringLiteral("/notes.wav"), "Not a sound at all.\n"));
 
     fApplication = new BApplication("application/x-vnd.quenvale.chimeleaf-test");
@@ -375,7 +352,8 @@ void HWindowTest::MakeDesktop()
     QVERIFY(WriteFile(theme + QStringLiteral("/index.theme"),
         "[Sound Theme]\nName=Default\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n"));
     for (const char* name : { "bell.oga", "dialog-error.oga", "dialog-warning.oga" })
-        QVERIFY(WriteFile(theme + QStringLiteral("/stereo/") + QLatin1String(name), Wave(3)));
+        QVERIFY(WriteFile(
+            theme + QStringLiteral("/stereo/") + QLatin1String(name), test_support::MakeWav(3)));
     QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/gtk-3.0")));
 }
 
@@ -485,7 +463,7 @@ void HWindowTest::refusedAssignmentKeepsWhatTheRegistryHolds()
     // A sound that is gone by the time it is chosen is refused.
     const QString gone = fRoot + QStringLiteral("/gone");
     QVERIFY(QDir().mkpath(gone));
-    QVERIFY(WriteFile(gone + QStringLiteral("/vanishing.wav"), Wave(0.2)));
+    QVERIFY(WriteFile(gone + QStringLiteral("/vanishing.wav"), test_support::MakeWav(0.2)));
     SetRegistry(
         { { "Beep", "" }, { "Door Bell", (fElsewhere + QStringLiteral("/long.wav")).toUtf8() },
             { "Chirp", (gone + QStringLiteral("/vanishing.wav")).toUtf8() } });

@@ -9,6 +9,8 @@
 #include <AtomicReplace.h>
 #include <Errors.h>
 
+#include <WaveFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,22 +34,10 @@ namespace Settings = BPrivate::DesktopSoundSettings;
 
 namespace {
 
-// A short, valid, silent WAVE file that libcanberra can decode.
+// A short sound file that libcanberra can decode.
 QByteArray Wave()
 {
-    QByteArray data(800, '\0');
-    auto le32 = [](uint32_t value) {
-        QByteArray bytes;
-        for (int i = 0; i < 4; i++)
-            bytes.append(char((value >> (8 * i)) & 0xff));
-        return bytes;
-    };
-    auto le16 = [](uint16_t value) {
-        return QByteArray().append(char(value & 0xff)).append(char(value >> 8));
-    };
-    return "RIFF" + le32(uint32_t(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
-        + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size()))
-        + data;
+    return test_support::MakeWav(0.05);
 }
 
 bool WriteFile(const QString& path, const QByteArray& content)
