@@ -221,40 +221,42 @@ namespace kit_private {
 
 using namespace registrar;
 
+namespace {
+
+    // Connects to the team's program and writes the message to it as one frame of kind, all
+    // within timeout; the connection stays open in fd for an answer.
+    status_t DeliverFrame(team_id team, FrameKind kind, int32 looperToken, int32 handlerToken,
+        const BMessage& message, bigtime_t timeout, FileDescriptor* fd)
+    {
+        std::string folder = RegistrarDirectory();
+        if (folder.empty())
+            return B_BAD_PORT_ID;
+        Bytes frame = EncodeFrame(kind, looperToken, handlerToken, message);
+        if (frame.empty())
+            return B_BAD_VALUE;
+        bigtime_t deadline = timeout < 0 ? -1 : system_time() + timeout;
+        status_t status = Connect(folder, team, timeout, fd);
+        if (status != B_OK)
+            return status;
+        bigtime_t left = deadline < 0 ? -1 : std::max<bigtime_t>(0, deadline - system_time());
+        return WriteFrame(fd->Get(), frame, left);
+    }
+
+} // namespace
+
 status_t SendRemote(
     team_id team, int32 looperToken, int32 handlerToken, const BMessage& message, bigtime_t timeout)
 {
-    std::string folder = RegistrarDirectory();
-    if (folder.empty())
-        return B_BAD_PORT_ID;
-    Bytes frame = EncodeFrame(kFramePost, looperToken, handlerToken, message);
-    if (frame.empty())
-        return B_BAD_VALUE;
-    bigtime_t deadline = timeout < 0 ? -1 : system_time() + timeout;
     FileDescriptor fd;
-    status_t status = Connect(folder, team, timeout, &fd);
-    if (status != B_OK)
-        return status;
-    bigtime_t left = deadline < 0 ? -1 : std::max<bigtime_t>(0, deadline - system_time());
-    return WriteFrame(fd.Get(), frame, left);
+    return DeliverFrame(team, kFramePost, looperToken, handlerToken, message, timeout, &fd);
 }
 
 status_t SendRemoteAndWait(team_id team, int32 looperToken, int32 handlerToken,
     const BMessage& message, BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout)
 {
-    std::string folder = RegistrarDirectory();
-    if (folder.empty())
-        return B_BAD_PORT_ID;
-    Bytes frame = EncodeFrame(kFrameRequest, looperToken, handlerToken, message);
-    if (frame.empty())
-        return B_BAD_VALUE;
-    bigtime_t deadline = deliveryTimeout < 0 ? -1 : system_time() + deliveryTimeout;
     FileDescriptor fd;
-    status_t status = Connect(folder, team, deliveryTimeout, &fd);
-    if (status == B_OK) {
-        bigtime_t left = deadline < 0 ? -1 : std::max<bigtime_t>(0, deadline - system_time());
-        status = WriteFrame(fd.Get(), frame, left);
-    }
+    status_t status = DeliverFrame(
+        team, kFrameRequest, looperToken, handlerToken, message, deliveryTimeout, &fd);
     if (status != B_OK)
         return status;
 
