@@ -28,17 +28,8 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool)
     QPoint global = QCursor::pos();
     if (location != nullptr)
         *location = ConvertFromScreen(BPoint(global.x(), global.y()));
-    if (buttons != nullptr) {
-        uint32 pressed = 0;
-        Qt::MouseButtons qtButtons = QGuiApplication::mouseButtons();
-        if (qtButtons & Qt::LeftButton)
-            pressed |= B_PRIMARY_MOUSE_BUTTON;
-        if (qtButtons & Qt::RightButton)
-            pressed |= B_SECONDARY_MOUSE_BUTTON;
-        if (qtButtons & Qt::MiddleButton)
-            pressed |= B_TERTIARY_MOUSE_BUTTON;
-        *buttons = pressed;
-    }
+    if (buttons != nullptr)
+        *buttons = KitButtons(QGuiApplication::mouseButtons());
 }
 
 void BView::SetViewCursor(const BCursor* cursor, bool)

@@ -162,4 +162,7 @@ QRect VisibleWindowRect(const BView* view);
 QRect PixelRect(BRect rect);
 BRect KitRect(const QRect& rect);
 
+// Qt's mouse buttons as the kit's B_*_MOUSE_BUTTON bits.
+uint32 KitButtons(Qt::MouseButtons qtButtons);
+
 } // namespace kit_private

@@ -27,6 +27,18 @@
 
 using namespace kit_private;
 
+uint32 kit_private::KitButtons(Qt::MouseButtons qtButtons)
+{
+    uint32 result = 0;
+    if (qtButtons & Qt::LeftButton)
+        result |= B_PRIMARY_MOUSE_BUTTON;
+    if (qtButtons & Qt::RightButton)
+        result |= B_SECONDARY_MOUSE_BUTTON;
+    if (qtButtons & Qt::MiddleButton)
+        result |= B_TERTIARY_MOUSE_BUTTON;
+    return result;
+}
+
 namespace {
 
 // The last window widget that took the activation, on the GUI thread.
@@ -47,18 +59,6 @@ uint32 KitModifiers(Qt::KeyboardModifiers qtModifiers)
         result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
     if (qtModifiers & Qt::MetaModifier)
         result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY;
-    return result;
-}
-
-uint32 KitButtons(Qt::MouseButtons qtButtons)
-{
-    uint32 result = 0;
-    if (qtButtons & Qt::LeftButton)
-        result |= B_PRIMARY_MOUSE_BUTTON;
-    if (qtButtons & Qt::RightButton)
-        result |= B_SECONDARY_MOUSE_BUTTON;
-    if (qtButtons & Qt::MiddleButton)
-        result |= B_TERTIARY_MOUSE_BUTTON;
     return result;
 }
 
