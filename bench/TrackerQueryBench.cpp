@@ -10,6 +10,7 @@
 
 #include <HTrackerConnection.h>
 #include <HTrackerReply.h>
+#include <ServerRecords.h>
 #include <TrackerMessages.h>
 
 #include <Application.h>
@@ -94,13 +95,18 @@ public:
         case kMsgStartQuery:
             StartQuery();
             break;
-        case kMsgServerRecord:
-            fRecords++;
-            if (fRecords % 4096 == 0)
-                fMemoryPeak = std::max(fMemoryPeak, ResidentKiB());
-            // What the window does first with a record: read its fields.
-            fNameBytes += std::char_traits<char>::length(message->FindString("name"));
+        case kMsgServerRecord: {
+            const int32 count = CountServerRecords(*message);
+            HServerRecord record;
+            for (int32 index = 0; index < count; index++) {
+                // What the window does first with a record: read its fields.
+                if (ServerRecordAt(*message, index, &record))
+                    fNameBytes += std::char_traits<char>::length(record.name);
+                if (++fRecords % 4096 == 0)
+                    fMemoryPeak = std::max(fMemoryPeak, ResidentKiB());
+            }
             break;
+        }
         case kMsgQueryEnded:
             fResult.time = system_time() - fStart;
             fResult.servers = fRecords;

@@ -6,6 +6,7 @@
 #include <IconMenuItem.h>
 #include <MenuUtils.h>
 #include <ResourceUtils.h>
+#include <ServerRecords.h>
 
 #include <Autolock.h>
 #include <CLVColumn.h>
@@ -251,31 +252,44 @@ void HListView::AddServer(HTrackerItem* row)
 
 void HListView::Add(HTrackerItem* row)
 {
+    AddRows(&row, 1);
+}
+
+void HListView::AddRows(HTrackerItem* const* rows, size_t count)
+{
+    if (count == 0)
+        return;
     BAutolock allRows(fAllRows);
-    fAllRows.AddItem(row);
-    // The first row of a batch wakes the watcher; it takes the others with it.
+    // The first rows of a batch wake the watcher; it takes the others with it.
     const bool first = fUnjudged.empty();
-    fUnjudged.push_back(row);
+    for (size_t index = 0; index < count; index++) {
+        fAllRows.AddItem(rows[index]);
+        fUnjudged.push_back(rows[index]);
+    }
     allRows.Unlock();
     if (first)
         Wake();
 }
 
-HTrackerItem* HListView::AddRecord(const BMessage& record)
+int32 HListView::AddRecords(const BMessage& records)
 {
-    auto* tracker = static_cast<HTrackerItem*>(record.FindPointer("parent"));
+    auto* tracker = static_cast<HTrackerItem*>(records.FindPointer("parent"));
     const auto found = fCurrentQuery.find(tracker);
     // Only a tracker row this list opened has a current query; the row itself may have
-    // gone from the view, and then the pulse refuses the new row as it should.
+    // gone from the view, and then the pulse refuses the new rows as it should.
     if (found == fCurrentQuery.end()
-        || found->second != static_cast<uint32>(record.FindInt32("query")))
-        return nullptr;
-    const auto port = static_cast<uint16>(record.FindInt16("port"));
-    const auto users = static_cast<uint16>(record.FindInt16("users"));
-    auto* row = new HTrackerItem(record.FindString("name"), record.FindString("address"), port,
-        users, record.FindString("desc"), false, tracker);
-    Add(row);
-    return row;
+        || found->second != static_cast<uint32>(records.FindInt32("query")))
+        return 0;
+    const int32 count = CountServerRecords(records);
+    std::vector<HTrackerItem*> rows;
+    rows.reserve(static_cast<size_t>(count));
+    HServerRecord record;
+    for (int32 index = 0; index < count && ServerRecordAt(records, index, &record); index++) {
+        rows.push_back(new HTrackerItem(record.name, record.address, record.port, record.users,
+            record.description, false, tracker));
+    }
+    AddRows(rows.data(), rows.size());
+    return static_cast<int32>(rows.size());
 }
 
 void HListView::QueryEnded(const BMessage& ended)

@@ -71,10 +71,10 @@ public:
     void AddServer(HTrackerItem* row);
     // A server row, into the list of all rows only: the watcher brings it into view.
     void Add(HTrackerItem* row);
-    // Makes a server row of a record the query posted and adds it, unless the record comes
-    // from a query its tracker row has since replaced, or names no row of this list. The
-    // new row, or null when the record was dropped.
-    HTrackerItem* AddRecord(const BMessage& record);
+    // Makes a server row of each server of a record message the query posted and adds them,
+    // unless the message comes from a query its tracker row has since replaced, or names no
+    // row of this list. The rows added: none when the message was dropped.
+    int32 AddRecords(const BMessage& records);
     // Shows in its tracker row how a query ended, unless the message comes from a query
     // the row has since replaced, or names no row of this list.
     void QueryEnded(const BMessage& ended);
@@ -122,6 +122,8 @@ public:
 private:
     static int32 WatcherEntry(void* data);
     void Watch();
+    // Server rows, into the list of all rows only, under one hold of its lock.
+    void AddRows(HTrackerItem* const* rows, size_t count);
     // Something new to judge: a new row, rows put back.
     void Wake();
     // Judges the rows waiting to be judged, a batch per hold of the lock; whether any was

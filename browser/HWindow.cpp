@@ -13,6 +13,7 @@
 #include <HToolbar.h>
 #include <HTrackerItem.h>
 #include <Messages.h>
+#include <ServerRecords.h>
 #include <TraceText.h>
 
 #include <MAlert.h>
@@ -95,7 +96,7 @@ void HWindow::MessageReceived(BMessage* message)
 {
     switch (message->what) {
     case kMsgServerRecord:
-        AddServerRow(message);
+        AddServerRows(message);
         break;
 
     case kMsgQueryStatus:
@@ -380,14 +381,21 @@ HTrackerItem* HWindow::SelectedRow() const
     return HTrackerItem::From(list->ItemAt(index));
 }
 
-void HWindow::AddServerRow(BMessage* record)
+void HWindow::AddServerRows(BMessage* records)
 {
-    // Through standard output's buffer: it is flushed when a query ends and at each pulse.
-    std::string line = "Name: " + EscapeControlCharacters(record->FindString("name"));
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    // A line per server, through standard output's buffer: it is flushed when a query ends
+    // and at each pulse.
+    std::string lines;
+    const int32 count = CountServerRecords(*records);
+    HServerRecord record;
+    for (int32 index = 0; index < count && ServerRecordAt(*records, index, &record); index++) {
+        lines += "Name: ";
+        lines += EscapeControlCharacters(record.name);
+        lines += '\n';
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
     if (HListView* list = List())
-        list->AddRecord(*record);
+        list->AddRecords(*records);
 }
 
 void HWindow::SetState(BMessage* status)

@@ -47,7 +47,7 @@ private:
     // The row at the first selected index among the shown rows, or null.
     HTrackerItem* SelectedRow() const;
 
-    void AddServerRow(BMessage* record);
+    void AddServerRows(BMessage* records);
     void SetState(BMessage* status);
     void QueryEnded(BMessage* ended);
     void SortIfDue();

@@ -6,6 +6,7 @@
 
 #include <HTrackerReply.h>
 #include <MAlert.h>
+#include <ServerRecords.h>
 #include <TextUtils.h>
 #include <TrackerMessages.h>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
 #include <thread>
 
 namespace {
@@ -32,6 +34,8 @@ namespace {
 constexpr char kPreferencesName[] = "Velloran-Prefs";
 constexpr char kSocksError[] = "SOCKS5 Error";
 constexpr bigtime_t kDefaultIdleTimeout = 30000000;
+// A record message holds at most this many servers.
+constexpr int32 kMostRecordsPerMessage = 256;
 
 constexpr uint8 kSocksVersion = 0x05;
 constexpr uint8 kMethodNone = 0x00;
@@ -85,6 +89,7 @@ public:
         auto* target = static_cast<uint8*>(buffer);
         while (size > 0) {
             if (fStart == fEnd) {
+                BeforeWaiting();
                 const int32 received = fEndpoint->Receive(fBuffer, sizeof(fBuffer));
                 if (received <= 0)
                     return false;
@@ -106,6 +111,22 @@ private:
     size_t fStart = 0;
     size_t fEnd = 0;
 };
+
+// An IPv4 address in network byte order as the dotted text inet_ntoa gives, into text (at
+// least INET_ADDRSTRLEN bytes).
+void DottedAddress(uint32 address, char* text)
+{
+    const auto* bytes = reinterpret_cast<const uint8*>(&address);
+    for (int part = 0; part < 4; part++) {
+        const uint8 value = bytes[part];
+        if (value >= 100)
+            *text++ = char('0' + value / 100);
+        if (value >= 10)
+            *text++ = char('0' + value / 10 % 10);
+        *text++ = char('0' + value % 10);
+        *text++ = part < 3 ? '.' : '\0';
+    }
+}
 
 // A server text in UTF-8. With no conversion asked for (a negative index) it is the entry's
 // own text; otherwise a converted copy held in converted, which the caller frees with
@@ -366,26 +387,40 @@ void HTrackerConnection::ReceiveServers(HByteSource& source)
     TextUtils utils;
     const int32 index = fEncoding - 1;
     HServerEntry entry;
-    // Records go out one at a time as they come, so the list grows while the tracker sends.
+    // Servers go out as they come: those whose bytes are in are posted together, before the
+    // query waits for more (or once a message holds kMostRecordsPerMessage), so the list
+    // grows while the tracker sends and no server waits for the network.
+    BMessage records(kMsgServerRecord);
+    records.AddString("tracker", fAddress);
+    int32 held = 0;
+    auto postRecords = [&] {
+        if (held == 0)
+            return;
+        records.AddPointer("parent", fParent);
+        records.AddInt32("query", static_cast<int32>(fSerial));
+        Post(&records);
+        fServersSent += held;
+        held = 0;
+        records.MakeEmpty();
+        records.AddString("tracker", fAddress);
+    };
+    source.SetBeforeWaiting(postRecords);
     HTrackerReply::Step step = HTrackerReply::kFailed;
     while (!fCancel && (step = reply.Next(&entry)) == HTrackerReply::kEntry) {
         utils.ConvertReturnsToLF(entry.description);
         char* name = nullptr;
         char* description = nullptr;
-        BMessage record(kMsgServerRecord);
-        record.AddString("tracker", fAddress);
-        record.AddString("address", inet_ntoa(in_addr { entry.address }));
-        record.AddString("name", Converted(utils, entry.name, index, &name));
-        record.AddString("desc", Converted(utils, entry.description, index, &description));
-        record.AddInt16("users", static_cast<int16>(entry.users));
-        record.AddInt16("port", static_cast<int16>(entry.port));
-        record.AddPointer("parent", fParent);
-        record.AddInt32("query", static_cast<int32>(fSerial));
+        char address[INET_ADDRSTRLEN];
+        DottedAddress(entry.address, address);
+        AddServerRecord(&records, Converted(utils, entry.name, index, &name), address,
+            Converted(utils, entry.description, index, &description), entry.port, entry.users);
         delete[] name;
         delete[] description;
-        Post(&record);
-        fServersSent++;
+        if (++held == kMostRecordsPerMessage)
+            postRecords();
     }
+    source.SetBeforeWaiting(nullptr);
+    postRecords();
     if (step == HTrackerReply::kEnd)
         fOutcome = reply.Count() == 0 ? kQueryNoServers : kQueryComplete;
     else

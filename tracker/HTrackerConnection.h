@@ -1,6 +1,6 @@
 // HTrackerConnection: one query of one tracker, on a thread of its own. It connects (directly
 // or through the SOCKS5 firewall of the Hotline client's preferences), asks for the server
-// list and posts a record per server, status texts and, on every path, an end-of-query
+// list and posts its servers as they come, status texts and, on every path, an end-of-query
 // message to the application object. The query owns its endpoint; its parent row is only
 // named in the records, never called.
 #pragma once

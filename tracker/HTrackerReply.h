@@ -6,6 +6,8 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 // Where the reply's bytes come from.
 class HByteSource {
@@ -14,6 +16,19 @@ public:
     // Fills buffer with exactly size bytes; false when the bytes cannot all come (the peer
     // closed, an error, a time-out). What was read before a failure is lost.
     [[nodiscard]] virtual bool ReadExactly(void* buffer, size_t size) = 0;
+
+    // Called each time the source is about to wait for more bytes (none with an empty hook).
+    void SetBeforeWaiting(std::function<void()> hook) { fBeforeWaiting = std::move(hook); }
+
+protected:
+    void BeforeWaiting()
+    {
+        if (fBeforeWaiting)
+            fBeforeWaiting();
+    }
+
+private:
+    std::function<void()> fBeforeWaiting;
 };
 
 // One server as the tracker describes it. The texts are NUL-terminated as they came, in the

@@ -6,9 +6,11 @@
 
 // Status text for the status line: one string "text".
 constexpr uint32 kMsgQueryStatus = 'MSES';
-// One server the tracker reported: strings "tracker", "address", "name", "desc"; int16
-// "users" and "port" (the unsigned values of the wire, bit for bit); pointer "parent"; int32
-// "query", the serial number of the query that sent it.
+// Servers the tracker reported, one or more, in the order they came: string "tracker",
+// pointer "parent" and int32 "query" (the serial number of the query that sent them) once;
+// for each server one item of the strings "name", "address", "desc" and the int16 "port" and
+// "users" (the unsigned values of the wire, bit for bit). ServerRecords.h reads and writes
+// them.
 constexpr uint32 kMsgServerRecord = 'REVS';
 // The query has ended, whatever ended it: pointer "parent" and int32 "query" as in the
 // records; int32 "servers", the records it sent, or -1 when no reply came; int32

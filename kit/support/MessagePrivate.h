@@ -175,14 +175,14 @@ struct BMessage::Fields {
         if (!moreEntries && !moreBytes && fields->references.load(std::memory_order_acquire) == 1)
             return B_OK;
 
-        // Growing goes by half again, so a run of additions costs constant time each.
+        // Growing doubles, so a run of additions costs constant time each.
         size_t live = fields->LiveBytes();
         size_t capacity = fields->capacity;
         if (moreEntries)
-            capacity = std::max(size_t(fields->count) + entries, capacity + capacity / 2);
+            capacity = std::max(size_t(fields->count) + entries, capacity * 2);
         size_t room = std::max(size_t(fields->room), live + bytes);
         if (moreBytes)
-            room = std::max(room, live + bytes + live / 2);
+            room = std::max(room, 2 * (live + bytes));
         if (live + bytes > kit_message_private::kMaximumRoom
             || capacity > kit_message_private::kMaximumRoom / sizeof(Entry))
             return B_NO_MEMORY;

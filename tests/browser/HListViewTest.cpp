@@ -391,7 +391,8 @@ void HListViewTest::recordsOfAReplacedQueryAreDropped()
     BMessage stray(kMsgServerRecord);
     stray.AddPointer("parent", tracker);
     stray.AddInt32("query", 0);
-    QCOMPARE(fList->AddRecord(stray), static_cast<HTrackerItem*>(nullptr));
+    AddServerRecord(&stray, "Stray", "10.0.0.1", "", 5500, 1);
+    QCOMPARE(fList->AddRecords(stray), 0);
 
     // Waits for the records themselves: an end message of an earlier query may still be on
     // its way and would end a wait for the end too early.
@@ -404,9 +405,9 @@ void HListViewTest::recordsOfAReplacedQueryAreDropped()
 
     // The first opening's records arrive late: they are dropped.
     for (const BMessage& record : first)
-        QCOMPARE(fList->AddRecord(record), static_cast<HTrackerItem*>(nullptr));
+        QCOMPARE(fList->AddRecords(record), 0);
     for (const BMessage& record : fApp->records)
-        QVERIFY(fList->AddRecord(record) != nullptr);
+        QCOMPARE(fList->AddRecords(record), 1);
     QTRY_COMPARE_WITH_TIMEOUT(fList->CountPendingRows(), 3, kWaitMs);
     fList->Pulse();
     QCOMPARE(fList->FullListNumberOfSubitems(tracker), 3);

@@ -18,6 +18,7 @@
 #include <Messages.h>
 #include <PeerRecord.h>
 #include <PrivateProgramFolder.h>
+#include <ServerRecords.h>
 #include <Settle.h>
 #include <TestFiles.h>
 #include <TraceText.h>
@@ -907,11 +908,7 @@ void QuillmereWindowTest::recordsForUnknownRowsOrAGoneWindowAreDropped()
     // A parent that is no tracker row of the list, or no row at all, adds nothing.
     for (void* parent : { static_cast<void*>(server), reinterpret_cast<void*>(0x10) }) {
         BMessage record(kMsgServerRecord);
-        record.AddString("name", "Intruder");
-        record.AddString("address", "10.9.9.9");
-        record.AddInt16("port", 5500);
-        record.AddInt16("users", 1);
-        record.AddString("desc", "");
+        AddServerRecord(&record, "Intruder", "10.9.9.9", "", 5500, 1);
         record.AddPointer("parent", parent);
         record.AddInt32("query", 0);
         be_app->PostMessage(&record);

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void printsTheServerCount();
     void brokenRepliesEndSilently_data();
     void brokenRepliesEndSilently();
+    void serversArePostedBeforeTheQueryWaits();
     void directFailuresAlert_data();
     void directFailuresAlert();
     void preferencesFileThatCannotBeReadAlertsOnce();
@@ -263,6 +264,7 @@ void HTrackerConnectionTest::postsEveryServerAndEnds_data()
     // Each batch header sits between two entries and counts no server.
     QTest::newRow("a batch for every server") << 4 << size_t(0) << std::vector<size_t> { 1, 2, 3 };
     QTest::newRow("300 servers in two batches") << 300 << size_t(0) << std::vector<size_t> { 150 };
+    QTest::newRow("2000 servers in one write") << 2000 << size_t(0) << std::vector<size_t> {};
 }
 
 void HTrackerConnectionTest::postsEveryServerAndEnds()
@@ -287,6 +289,8 @@ void HTrackerConnectionTest::postsEveryServerAndEnds()
         QCOMPARE(record.FindString("name"), sent.name.c_str());
         QCOMPARE(record.FindString("address"), sent.address.c_str());
     }
+    // However fast they come, servers go out in messages of a bounded size.
+    QVERIFY(fApp->largestRecordMessage <= 256);
     CheckEnd(servers == 0 ? kQueryNoServers : kQueryComplete, servers);
     QVERIFY(fAlerts->seen.isEmpty());
 }
@@ -327,7 +331,7 @@ void HTrackerConnectionTest::recordsCarryTheWireValues()
     FakeReply reply;
     reply.servers
         = { Server("192.168.1.20", 65535, 65535, name.toStdString(), description.toStdString()),
-              Server("10.0.0.9", 0, 9, "plain", "x") };
+              Server("100.255.0.9", 0, 9, "plain", "x") };
     FakeTracker tracker(reply);
 
     RunQuery("127.0.0.1", tracker.Port());
@@ -342,9 +346,10 @@ void HTrackerConnectionTest::recordsCarryTheWireValues()
     QCOMPARE(record.FindInt16("users"), int16(-1));
     QCOMPARE(record.FindInt16("port"), int16(-1));
     QCOMPARE(record.FindPointer("parent"), static_cast<void*>(fParent));
+    QCOMPARE(fApp->records[1].FindString("address"), "100.255.0.9");
     QCOMPARE(fApp->records[1].FindInt16("port"), int16(0));
     QCOMPARE(fApp->records[1].FindInt16("users"), int16(9));
-    // The names of the fields, in order.
+    // The names of the fields, in the order they first appear.
     const char* expected[] = { "tracker", "address", "name", "desc", "users", "port", "parent" };
     for (int32 index = 0; index < 7; index++) {
         char* field = nullptr;
@@ -725,6 +730,29 @@ void HTrackerConnectionTest::microsocksRefusalsAlert()
     QCOMPARE(fAlerts->seen[0].title, QByteArray("SOCKS5 Error"));
     QCOMPARE(fAlerts->seen[0].text, text);
     QCOMPARE(fApp->statuses.last(), QByteArray("idle"));
+}
+
+void HTrackerConnectionTest::serversArePostedBeforeTheQueryWaits()
+{
+    // Two entries and a part of the third, then nothing while the connection stays open: the
+    // two whole servers reach the application while the query waits for the rest.
+    FakeReply reply;
+    reply.servers = FakeTracker::Servers(3);
+    const std::string whole = FakeTracker::Build(reply);
+    std::string entries;
+    FakeTracker::AppendEntry(entries, reply.servers[0]);
+    FakeTracker::AppendEntry(entries, reply.servers[1]);
+    reply.raw = whole.substr(0, 14 + entries.size() + 5);
+    FakeTracker tracker(reply);
+
+    auto query = std::make_unique<HTrackerConnection>("127.0.0.1", tracker.Port(), fParent);
+    QCOMPARE(query->Start(), B_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(int(fApp->records.size()), 2, kWaitMs);
+    QCOMPARE(fApp->ended, 0);
+    QCOMPARE(fApp->records[1].FindString("name"), reply.servers[1].name.c_str());
+    query->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(fApp->ended, 1, kWaitMs);
+    CheckEnd(kQueryStopped, 2);
 }
 
 void HTrackerConnectionTest::stoppingABlockedQueryEndsIt_data()
