@@ -387,10 +387,11 @@ void HWindow::AddServerRows(BMessage* records)
     // and at each pulse.
     std::string lines;
     const int32 count = CountServerRecords(*records);
-    HServerRecord record;
-    for (int32 index = 0; index < count && ServerRecordAt(*records, index, &record); index++) {
+    const char* name = nullptr;
+    for (int32 index = 0; index < count && records->FindString("name", index, &name) == B_OK;
+         index++) {
         lines += "Name: ";
-        lines += EscapeControlCharacters(record.name);
+        AppendEscapedText(&lines, name);
         lines += '\n';
     }
     std::fwrite(lines.data(), 1, lines.size(), stdout);

@@ -50,16 +50,30 @@ size_t SequenceLength(const unsigned char* text)
 std::string EscapeControlCharacters(const char* text)
 {
     std::string escaped;
+    AppendEscapedText(&escaped, text);
+    return escaped;
+}
+
+void AppendEscapedText(std::string* out, const char* text)
+{
     if (text == nullptr)
-        return escaped;
+        return;
+    std::string& escaped = *out;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; bytes[i] != '\0';) {
+        // Printable ASCII, the usual case, goes in runs.
+        size_t run = i;
+        while (bytes[run] >= 0x20 && bytes[run] < 0x7F)
+            run++;
+        if (run > i) {
+            escaped.append(text + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char value = bytes[i];
         if (value < 0x80) {
-            if (value < 0x20 || value == 0x7F)
-                AppendCode(&escaped, value);
-            else
-                escaped += static_cast<char>(value);
+            // A C0 control or DEL: every other ASCII byte went with the run.
+            AppendCode(&escaped, value);
             i++;
             continue;
         }
@@ -84,5 +98,4 @@ std::string EscapeControlCharacters(const char* text)
         }
         i += length;
     }
-    return escaped;
 }

@@ -9,3 +9,5 @@
 // 0x9F that are not part of a UTF-8 character (C1 controls to a terminal that reads bytes).
 // Every other byte, the rest of UTF-8 included, passes unchanged. A null text gives "".
 [[nodiscard]] std::string EscapeControlCharacters(const char* text);
+// The same, appended to out.
+void AppendEscapedText(std::string* out, const char* text);
