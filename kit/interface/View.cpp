@@ -1,5 +1,6 @@
 // BView: the view tree, geometry, input hooks and drawing state. The drawing itself, the
-// pointer and drags work on Qt, in kit/qt (ViewDrawing.cpp, ViewInput.cpp).
+// pointer and drags, native widgets and invalidation work on Qt, in kit/qt (ViewDrawing.cpp,
+// ViewInput.cpp, ViewNative.cpp), reached through ViewGlue.h.
 
 #include <View.h>
 
@@ -11,8 +12,9 @@
 
 #include "Accessibility.h"
 #include "LooperPrivate.h"
-#include "ViewPrivate.h"
-#include "WindowPrivate.h"
+#include "ViewGlue.h"
+#include "WindowGlue.h"
+#include "WindowState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,14 @@ using namespace kit_private;
 
 const rgb_color B_TRANSPARENT_VIEW_COLOR = { 0x77, 0x74, 0x77, 0x00 };
 
+bool ViewState::Record(PictureOperation operation)
+{
+    if (recording == nullptr)
+        return false;
+    recording->Data()->operations.push_back(std::move(operation));
+    return true;
+}
+
 // The tree ---------------------------------------------------------------------------
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -30,13 +40,13 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     , fResizingMode(resizingMode)
     , fFlags(flags)
     , fFont(*be_plain_font)
-    , fPrivate(std::make_unique<ViewPrivate>(this))
+    , fPrivate(MakeViewPrivate(this))
 {
 }
 
 BView::~BView()
 {
-    KitLockScope locked(OffGuiThread() && (fWindow != nullptr || fPrivate->native != nullptr));
+    KitLockScope locked(OffGuiThread() && (fWindow != nullptr || HasNativeWidget(this)));
     Destroy();
 }
 
@@ -52,15 +62,7 @@ void BView::Destroy()
         child->fParent = nullptr;
         delete child;
     }
-    if (fPrivate->native == nullptr)
-        return;
-    if (OffGuiThread()) {
-        // Qt objects go on the GUI thread.
-        QPointer<QWidget> native = fPrivate->native;
-        PostGuiWork([native] { delete native.data(); });
-        return;
-    }
-    delete fPrivate->native.data();
+    DeleteNativeWidget(this);
 }
 
 void BView::MessageReceived(BMessage* message)
@@ -142,7 +144,7 @@ void BView::SetFlags(uint32 flags)
 {
     fFlags = flags;
     if (fWindow != nullptr && (flags & B_PULSE_NEEDED) != 0)
-        fWindow->Private()->StartPulse();
+        StartPulse(fWindow);
 }
 
 void BView::SetResizingMode(uint32 mode)
@@ -155,17 +157,15 @@ void BView::Show()
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (--fHideLevel == 0)
         Invalidate();
-    fPrivate->SyncNative();
+    SyncNativeWidget(this);
 }
 
 void BView::Hide()
 {
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
-    if (fHideLevel++ == 0 && fWindow != nullptr) {
-        QRect area = VisibleWindowRect(this);
-        fWindow->Private()->Invalidate(area);
-    }
-    fPrivate->SyncNative();
+    if (fHideLevel++ == 0 && fWindow != nullptr)
+        InvalidateVisibleArea(this);
+    SyncNativeWidget(this);
 }
 
 void BView::GetPreferredSize(float* width, float* height)
@@ -197,7 +197,7 @@ void BView::ScrollTo(BPoint where)
     fPrivate->scroll = where;
     Invalidate();
     for (BView* child : fChildren)
-        child->fPrivate->SyncNativeTree();
+        SyncNativeTree(child);
 }
 
 void BView::AddChild(BView* child, BView* before)
@@ -222,7 +222,7 @@ bool BView::RemoveChild(BView* child)
         return false;
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr) {
-        fWindow->Private()->Invalidate(VisibleWindowRect(child));
+        InvalidateVisibleArea(child);
         child->DetachFrom();
     }
     fChildren.erase(found);
@@ -287,11 +287,11 @@ void BView::AttachTo(BWindow* window)
     fWindow = window;
     window->AddHandler(this);
     if ((fFlags & B_PULSE_NEEDED) != 0)
-        window->Private()->StartPulse();
+        StartPulse(window);
     AttachedToWindow();
     for (BView* child : fChildren)
         child->AttachTo(window);
-    fPrivate->SyncNative();
+    SyncNativeWidget(this);
     AllAttached();
 }
 
@@ -307,8 +307,7 @@ void BView::DetachFrom()
     fWindow->ViewDetached(this);
     fWindow->RemoveHandler(this);
     fWindow = nullptr;
-    if (fPrivate->native != nullptr)
-        fPrivate->native->hide();
+    HideNativeWidget(this);
 }
 
 // Geometry ---------------------------------------------------------------------------
@@ -354,7 +353,7 @@ void BView::MoveBy(float dx, float dy)
         return;
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr)
-        fWindow->Private()->Invalidate(VisibleWindowRect(this));
+        InvalidateVisibleArea(this);
     fFrame.OffsetBy(dx, dy);
     if (fWindow != nullptr) {
         Invalidate();
@@ -362,7 +361,7 @@ void BView::MoveBy(float dx, float dy)
             FrameMoved(fFrame.LeftTop());
     }
     // Every descendant moves with the view, not only its children.
-    fPrivate->SyncNativeTree();
+    SyncNativeTree(this);
 }
 
 void BView::ResizeTo(float width, float height)
@@ -376,7 +375,7 @@ void BView::ResizeBy(float dx, float dy)
         return;
     KitLockScope locked(fWindow != nullptr && OffGuiThread());
     if (fWindow != nullptr)
-        fWindow->Private()->Invalidate(VisibleWindowRect(this));
+        InvalidateVisibleArea(this);
     fFrame.right += dx;
     fFrame.bottom += dy;
     for (BView* child : fChildren)
@@ -386,7 +385,7 @@ void BView::ResizeBy(float dx, float dy)
         if ((fFlags & B_FRAME_EVENTS) != 0)
             FrameResized(fFrame.Width(), fFrame.Height());
     }
-    fPrivate->SyncNative();
+    SyncNativeWidget(this);
 }
 
 void BView::ParentResized(float dx, float dy)
@@ -535,10 +534,10 @@ status_t BView::SetMouseEventMask(uint32 mask, uint32 options)
     // Only meaningful while a button is down: the view then gets every pointer event
     // until the release.
     if ((mask & B_POINTER_EVENTS) != 0) {
-        WindowPrivate* windowPrivate = fWindow->Private();
-        windowPrivate->tracking = this;
+        WindowState* windowState = fWindow->State();
+        windowState->tracking = this;
         const BMessage* current = fWindow->CurrentMessage();
-        windowPrivate->trackingButtons = current != nullptr && current->what == B_MOUSE_DOWN
+        windowState->trackingButtons = current != nullptr && current->what == B_MOUSE_DOWN
             ? static_cast<uint32>(current->FindInt32("buttons"))
             : 0;
     }
@@ -662,7 +661,7 @@ void BView::PopState()
 {
     if (fPrivate->states.empty())
         return;
-    ViewState state = fPrivate->states.back();
+    DrawingState state = fPrivate->states.back();
     fPrivate->states.pop_back();
     fHighColor = state.high;
     fLowColor = state.low;
@@ -716,14 +715,6 @@ float BView::StringWidth(const char* string, int32 length) const
 }
 
 // Updates ----------------------------------------------------------------------------
-
-void BView::Invalidate(BRect rect)
-{
-    if (fWindow == nullptr)
-        return;
-    QRect area = PixelRect(rect).translated(ViewToWindowOffset(this));
-    fWindow->Private()->Invalidate(area & VisibleWindowRect(this));
-}
 
 void BView::Invalidate()
 {

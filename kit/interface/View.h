@@ -21,6 +21,7 @@ class BMessage;
 class BPicture;
 class BWindow;
 struct ViewPrivate;
+struct ViewState;
 
 // The colour that tells the kit a view paints all its pixels itself.
 extern const rgb_color B_TRANSPARENT_VIEW_COLOR;
@@ -259,8 +260,8 @@ public:
     void Flush() const;
     void Sync() const;
 
-    // Kit-private.
-    ViewPrivate* Private() const { return fPrivate.get(); }
+    // Kit-private: the view's private state with its Qt parts (kit/qt only).
+    ViewPrivate* Private() const;
 
 private:
     friend class BWindow;
@@ -294,5 +295,6 @@ private:
     join_mode fJoinMode = B_MITER_JOIN;
     float fMiterLimit = B_DEFAULT_MITER_LIMIT;
     BFont fFont;
-    std::unique_ptr<ViewPrivate> fPrivate;
+    // A ViewPrivate; the platform side sees its Qt-free part.
+    std::unique_ptr<ViewState> fPrivate;
 };

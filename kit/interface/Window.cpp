@@ -1,4 +1,7 @@
 // BWindow: a looper whose view tree a Qt top-level widget hosts (kit/qt/WindowWidget.cpp).
+// Here are the window registry, the window's messages (pointer, keys, drops, pulses),
+// shortcuts, navigation and the view tree; what works on the widget is in kit/qt
+// (WindowLifetime.cpp, WindowDisplay.cpp), reached through WindowGlue.h.
 
 #include <Window.h>
 
@@ -9,10 +12,11 @@
 #include <View.h>
 
 #include "Accessibility.h"
-#include "DragSession.h"
+#include "DragGlue.h"
+#include "InputGlue.h"
 #include "LooperPrivate.h"
-#include "ViewPrivate.h"
-#include "WindowPrivate.h"
+#include "WindowGlue.h"
+#include "WindowState.h"
 
 #if __has_include(<Button.h>)
 #include <Button.h>
@@ -20,19 +24,10 @@
 #define KIT_HAS_BUTTON 1
 #endif
 
-#include <QCloseEvent>
-#include <QCursor>
-#include <QDropEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
-#include <QTimer>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 
@@ -150,14 +145,12 @@ BWindow* MakeOffscreenWindow(BBitmap* bitmap)
         auto& windows = Windows();
         windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
     }
-    WindowPrivate* windowPrivate = window->Private();
-    windowPrivate->offscreen = bitmap;
+    WindowState* windowState = window->State();
+    windowState->offscreen = bitmap;
     // Its views count as shown, so they draw, though the window never is.
-    windowPrivate->hideLevel = 0;
+    windowState->hideLevel = 0;
     // With alpha, for bitmaps that keep what is drawn into them.
-    windowPrivate->backing
-        = QImage(bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, QImage::Format_ARGB32);
-    windowPrivate->backing.fill(Qt::white);
+    MakeOffscreenBacking(window, bounds);
     return window;
 }
 
@@ -218,9 +211,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fLook = look;
     fFeel = feel;
     fFlags = flags;
-    fPrivate = std::make_unique<WindowPrivate>(this);
-    QRect geometry = PixelRect(frame);
-    fPrivate->frame = geometry.isValid() ? geometry : QRect(0, 0, 1, 1);
+    fPrivate = MakeWindowPrivate(this, frame);
     SetName(title);
     if (!OffGuiThread())
         CreateWidget();
@@ -231,22 +222,8 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
         std::lock_guard locker(sWindowsLock);
         Windows().push_back(this);
     }
-    if (fPrivate->widget == nullptr)
-        fPrivate->RequestSync();
-}
-
-void BWindow::CreateWidget()
-{
-    fPrivate->widget = new KitWindowWidget(this);
-    SetTitle(Name());
-    SetLook(fLook);
-    SetFeel(fFeel);
-    // The geometry comes before the flags: B_NOT_RESIZABLE fixes the size the widget has
-    // at that moment, which must be the frame's, not Qt's default.
-    fPrivate->widget->setGeometry(fPrivate->frame);
-    SetFlags(fFlags);
-    fPrivate->EnsureBacking();
-    fPrivate->frame = fPrivate->widget->geometry();
+    if (!HasWindowWidget(this))
+        RequestWindowSync(this);
 }
 
 BWindow::~BWindow()
@@ -264,8 +241,8 @@ void BWindow::Destroy()
     }
     bool gui = !OffGuiThread();
     // The widget no longer reaches the window from here on.
-    if (!gui && fPrivate->widget != nullptr)
-        fPrivate->widget->Detach();
+    if (!gui)
+        DetachWindowWidget(this);
     // Windows of its subset float over it as Qt children of its widget: they leave the
     // subset, and so the widget, before the widget goes (off the GUI thread, their syncs
     // run before the widget's deletion, which is posted after them).
@@ -278,11 +255,11 @@ void BWindow::Destroy()
         } else {
             subset.erase(std::remove(subset.begin(), subset.end(), this), subset.end());
             window->fPrivate->subsetChanged = true;
-            window->fPrivate->RequestSync();
+            RequestWindowSync(window);
         }
     }
-    if (gui && fPrivate->widget != nullptr)
-        fPrivate->widget->hide();
+    if (gui)
+        HideWindowWidget(this);
     BView* top = fTopView;
     top->DetachFrom();
     fTopView = nullptr;
@@ -405,8 +382,7 @@ void BWindow::HandleMouse(BMessage* message)
     if (message->FindPoint("where", &where) != B_OK) {
         // The end of a drag out of this window, which took the pointer: the release is
         // wherever the pointer is now.
-        QPoint pointer = QCursor::pos();
-        where = ConvertFromScreen(BPoint(pointer.x(), pointer.y()));
+        where = ConvertFromScreen(PointerPosition());
         message->AddPoint("where", where);
     }
     if (fPrivate->tracking != nullptr && TrackingEnded(*message, fPrivate->trackingButtons))
@@ -586,27 +562,6 @@ bool BWindow::QuitRequested()
     return true;
 }
 
-void BWindow::Quit()
-{
-    if (OffGuiThread()) {
-        // The window goes on the GUI thread; this thread does not wait for it.
-        {
-            KitLockScope locked;
-            fPrivate->running = false;
-            if (fPrivate->hideLevel++ == 0)
-                fPrivate->RequestSync();
-        }
-        BLooper::Quit();
-        return;
-    }
-    if (fPrivate->widget != nullptr)
-        fPrivate->widget->hide();
-    fPrivate->running = false;
-    if (fPrivate->pulseTimer != nullptr)
-        fPrivate->pulseTimer->stop();
-    BLooper::Quit();
-}
-
 void BWindow::FrameMoved(BPoint)
 {
 }
@@ -627,147 +582,14 @@ void BWindow::MenusEnded()
 {
 }
 
-namespace {
-
-// Runs call on the GUI thread later, if window still exists then.
-void PostToWindow(BWindow* window, std::function<void(BWindow*)> call)
-{
-    PostGuiWork([window, call = std::move(call)] {
-        if (WindowExists(window))
-            call(window);
-    });
-}
-
-} // namespace
-
-void BWindow::Zoom(BPoint origin, float width, float height)
-{
-    if (OffGuiThread()) {
-        PostToWindow(this, [=](BWindow* window) { window->Zoom(origin, width, height); });
-        return;
-    }
-    fPrivate->Realize();
-    if ((fFlags & B_NOT_ZOOMABLE) != 0 || fPrivate->widget == nullptr)
-        return;
-    if (fPrivate->widget->isMaximized())
-        fPrivate->widget->showNormal();
-    else
-        fPrivate->widget->showMaximized();
-}
-
-void BWindow::Minimize(bool minimize)
-{
-    if (OffGuiThread()) {
-        PostToWindow(this, [minimize](BWindow* window) { window->Minimize(minimize); });
-        return;
-    }
-    fPrivate->Realize();
-    if (fPrivate->widget == nullptr)
-        return;
-    if (minimize)
-        fPrivate->widget->showMinimized();
-    else
-        fPrivate->widget->showNormal();
-}
-
-void BWindow::Show()
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        if (!fRunning)
-            Run();
-        fPrivate->running = true;
-        if (--fPrivate->hideLevel == 0)
-            fPrivate->shown = true;
-        fPrivate->RequestSync();
-        return;
-    }
-    fPrivate->Realize();
-    if (!fRunning)
-        Run();
-    fPrivate->running = true;
-    if (fPrivate->HasPulseViews())
-        fPrivate->StartPulse();
-    if (--fPrivate->hideLevel != 0)
-        return;
-    fPrivate->shown = true;
-    fPrivate->EnsureBacking();
-    fPrivate->dirty = QRegion(fPrivate->BackingRect());
-    fPrivate->widget->show();
-    // Native widgets attached while the window was hidden were hidden with it.
-    fTopView->Private()->SyncNativeTree();
-    if ((fFlags & B_AVOID_FRONT) == 0 && (fFlags & B_AVOID_FOCUS) == 0) {
-        fPrivate->widget->raise();
-        RaiseFloatingWindows(this);
-        fPrivate->widget->activateWindow();
-    }
-}
-
-void BWindow::Hide()
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        if (fPrivate->hideLevel++ == 0) {
-            fPrivate->shown = false;
-            fPrivate->RequestSync();
-        }
-        return;
-    }
-    fPrivate->Realize();
-    if (fPrivate->hideLevel++ != 0)
-        return;
-    fPrivate->shown = false;
-    fPrivate->widget->hide();
-}
-
 bool BWindow::IsHidden() const
 {
     return fPrivate->hideLevel > 0;
 }
 
-bool BWindow::IsMinimized() const
-{
-    return fPrivate->widget != nullptr && fPrivate->widget->isMinimized();
-}
-
-bool BWindow::IsActive() const
-{
-    return fPrivate->widget != nullptr && fPrivate->widget->isActiveWindow();
-}
-
-void BWindow::Activate(bool active)
-{
-    if (OffGuiThread()) {
-        PostToWindow(this, [active](BWindow* window) { window->Activate(active); });
-        return;
-    }
-    fPrivate->Realize();
-    if (fPrivate->widget == nullptr || IsHidden())
-        return;
-    if (active) {
-        fPrivate->widget->raise();
-        RaiseFloatingWindows(this);
-        fPrivate->widget->activateWindow();
-    }
-}
-
 bool BWindow::IsFront() const
 {
     return IsActive();
-}
-
-void BWindow::SetTitle(const char* title)
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        SetName(title);
-        fPrivate->titleChanged = true;
-        fPrivate->RequestSync();
-        return;
-    }
-    SetName(title);
-    if (fPrivate->widget != nullptr)
-        fPrivate->widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
 }
 
 const char* BWindow::Title() const
@@ -796,215 +618,9 @@ status_t BWindow::SetType(window_type type)
     return SetFeel(FeelFor(type));
 }
 
-namespace {
-
-// The Qt window flags for a look, feel and the kit's flags.
-Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
-{
-    Qt::WindowFlags result;
-    switch (look) {
-    case B_BORDERED_WINDOW_LOOK:
-    case B_NO_BORDER_WINDOW_LOOK:
-        result = Qt::Tool | Qt::FramelessWindowHint;
-        break;
-    case B_FLOATING_WINDOW_LOOK:
-        result = Qt::Tool;
-        break;
-    case B_MODAL_WINDOW_LOOK:
-        result = Qt::Dialog;
-        break;
-    default:
-        result = Qt::Window;
-        break;
-    }
-    // Only the feel that floats above every program asks the desktop to keep it on top.
-    // The application's and a subset's floating windows are transient windows (for the
-    // application's group, or for the subset's window once they join it), which window
-    // managers keep above those windows only; the kit restacks them itself too, for a
-    // desktop without a window manager.
-    if (feel == B_FLOATING_ALL_WINDOW_FEEL)
-        result |= Qt::WindowStaysOnTopHint;
-    if ((feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL)
-        && (result & Qt::WindowType_Mask) == Qt::Window) {
-        result &= ~Qt::WindowFlags(Qt::WindowType_Mask);
-        result |= Qt::Tool;
-    }
-    if (look != B_BORDERED_WINDOW_LOOK && look != B_NO_BORDER_WINDOW_LOOK) {
-        result |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if ((flags & B_NOT_CLOSABLE) == 0)
-            result |= Qt::WindowCloseButtonHint;
-        if ((flags & B_NOT_ZOOMABLE) == 0 && (flags & B_NOT_RESIZABLE) == 0)
-            result |= Qt::WindowMaximizeButtonHint;
-        if ((flags & B_NOT_MINIMIZABLE) == 0)
-            result |= Qt::WindowMinimizeButtonHint;
-    }
-    if ((flags & (B_AVOID_FOCUS | B_AVOID_FRONT)) != 0)
-        result |= Qt::WindowDoesNotAcceptFocus;
-    return result;
-}
-
-} // namespace
-
-status_t BWindow::SetLook(window_look look)
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fLook = look;
-        fPrivate->flagsChanged = true;
-        fPrivate->RequestSync();
-        return B_OK;
-    }
-    fLook = look;
-    if (fPrivate->widget == nullptr)
-        return B_OK;
-    bool visible = fPrivate->widget->isVisible();
-    fPrivate->widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
-    if (visible)
-        fPrivate->widget->show();
-    return B_OK;
-}
-
-status_t BWindow::SetFeel(window_feel feel)
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fFeel = feel;
-        fPrivate->flagsChanged = true;
-        fPrivate->RequestSync();
-        return B_OK;
-    }
-    fFeel = feel;
-    QWidget* widget = fPrivate->widget;
-    if (widget == nullptr)
-        return B_OK;
-    bool visible = widget->isVisible();
-    widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
-    switch (feel) {
-    case B_MODAL_APP_WINDOW_FEEL:
-    case B_MODAL_ALL_WINDOW_FEEL:
-        widget->setWindowModality(Qt::ApplicationModal);
-        break;
-    case B_MODAL_SUBSET_WINDOW_FEEL:
-        widget->setWindowModality(Qt::WindowModal);
-        break;
-    default:
-        widget->setWindowModality(Qt::NonModal);
-        break;
-    }
-    if (visible)
-        widget->show();
-    return B_OK;
-}
-
-status_t BWindow::SetFlags(uint32 flags)
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fFlags = flags;
-        fPrivate->flagsChanged = true;
-        fPrivate->RequestSync();
-        return B_OK;
-    }
-    fFlags = flags;
-    QWidget* widget = fPrivate->widget;
-    if (widget == nullptr)
-        return B_OK;
-    bool visible = widget->isVisible();
-    widget->setWindowFlags(QtFlags(fLook, fFeel, fFlags));
-    widget->setAttribute(Qt::WA_ShowWithoutActivating, (flags & B_AVOID_FRONT) != 0);
-    if ((flags & B_NOT_RESIZABLE) != 0)
-        widget->setFixedSize(widget->size());
-    else
-        SetSizeLimits(
-            fPrivate->minWidth, fPrivate->maxWidth, fPrivate->minHeight, fPrivate->maxHeight);
-    if (visible)
-        widget->show();
-    return B_OK;
-}
-
-status_t BWindow::AddToSubset(BWindow* window)
-{
-    if (OffGuiThread()) {
-        status_t result = B_ERROR;
-        kit_run_on_gui_thread([&] { result = AddToSubset(window); });
-        return result;
-    }
-    fPrivate->Realize();
-    if (window == nullptr || window == this)
-        return B_BAD_VALUE;
-    if (fFeel != B_FLOATING_SUBSET_WINDOW_FEEL && fFeel != B_MODAL_SUBSET_WINDOW_FEEL)
-        return B_BAD_VALUE;
-    auto& subset = fPrivate->subset;
-    if (std::find(subset.begin(), subset.end(), window) == subset.end())
-        subset.push_back(window);
-    // Qt keeps a tool window above its parent: the subset's window becomes the parent.
-    QWidget* widget = fPrivate->widget;
-    bool visible = widget->isVisible();
-    QRect geometry = widget->geometry();
-    widget->setParent(window->fPrivate->widget, QtFlags(fLook, fFeel, fFlags) | Qt::Tool);
-    widget->setGeometry(geometry);
-    if (visible)
-        widget->show();
-    return B_OK;
-}
-
-status_t BWindow::RemoveFromSubset(BWindow* window)
-{
-    if (OffGuiThread()) {
-        status_t result = B_ERROR;
-        kit_run_on_gui_thread([&] { result = RemoveFromSubset(window); });
-        return result;
-    }
-    fPrivate->Realize();
-    auto& subset = fPrivate->subset;
-    auto found = std::find(subset.begin(), subset.end(), window);
-    if (found == subset.end())
-        return B_BAD_VALUE;
-    subset.erase(found);
-    QWidget* widget = fPrivate->widget;
-    if (widget->parentWidget() == window->fPrivate->widget) {
-        bool visible = widget->isVisible();
-        QRect geometry = widget->geometry();
-        widget->setParent(nullptr, QtFlags(fLook, fFeel, fFlags));
-        widget->setGeometry(geometry);
-        if (visible)
-            widget->show();
-    }
-    return B_OK;
-}
-
-BRect BWindow::Frame() const
-{
-    // The GUI thread keeps the record up to date with the widget, under the kit lock.
-    KitLockScope locked(OffGuiThread());
-    return KitRect(fPrivate->frame);
-}
-
-BRect BWindow::Bounds() const
-{
-    KitLockScope locked(OffGuiThread());
-    QSize size = fPrivate->frame.size();
-    return BRect(0, 0, size.width() - 1, size.height() - 1);
-}
-
 void BWindow::MoveTo(BPoint point)
 {
     MoveTo(point.x, point.y);
-}
-
-void BWindow::MoveTo(float x, float y)
-{
-    KitLockScope locked;
-    QRect geometry = fPrivate->frame;
-    geometry.moveTopLeft(
-        QPoint(static_cast<int>(std::floor(x + 0.5f)), static_cast<int>(std::floor(y + 0.5f))));
-    fPrivate->frame = geometry;
-    if (OffGuiThread() || fPrivate->widget == nullptr) {
-        fPrivate->geometryChanged = true;
-        fPrivate->RequestSync();
-        return;
-    }
-    fPrivate->widget->setGeometry(geometry);
 }
 
 void BWindow::MoveBy(float dx, float dy)
@@ -1013,55 +629,10 @@ void BWindow::MoveBy(float dx, float dy)
     MoveTo(frame.left + dx, frame.top + dy);
 }
 
-void BWindow::ResizeTo(float width, float height)
-{
-    KitLockScope locked;
-    width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
-    height = std::clamp(height, fPrivate->minHeight, fPrivate->maxHeight);
-    int pixelWidth = static_cast<int>(std::floor(width + 0.5f)) + 1;
-    int pixelHeight = static_cast<int>(std::floor(height + 0.5f)) + 1;
-    fPrivate->frame.setSize(QSize(pixelWidth, pixelHeight));
-    QWidget* widget = fPrivate->widget;
-    if (OffGuiThread() || widget == nullptr) {
-        fPrivate->geometryChanged = true;
-        fPrivate->RequestSync();
-        fTopView->ResizeTo(pixelWidth - 1, pixelHeight - 1);
-        return;
-    }
-    if ((fFlags & B_NOT_RESIZABLE) != 0)
-        widget->setFixedSize(pixelWidth, pixelHeight);
-    else
-        widget->resize(pixelWidth, pixelHeight);
-    fPrivate->EnsureBacking();
-    // The views follow at once, so code after ResizeTo sees the new layout.
-    fTopView->ResizeTo(pixelWidth - 1, pixelHeight - 1);
-}
-
 void BWindow::ResizeBy(float dx, float dy)
 {
     BRect bounds = Bounds();
     ResizeTo(bounds.Width() + dx, bounds.Height() + dy);
-}
-
-void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
-{
-    KitLockScope locked;
-    fPrivate->minWidth = minWidth;
-    fPrivate->maxWidth = std::max(minWidth, maxWidth);
-    fPrivate->minHeight = minHeight;
-    fPrivate->maxHeight = std::max(minHeight, maxHeight);
-    if (OffGuiThread() || fPrivate->widget == nullptr) {
-        fPrivate->limitsChanged = true;
-        fPrivate->RequestSync();
-        return;
-    }
-    if ((fFlags & B_NOT_RESIZABLE) != 0)
-        return;
-    auto pixels = [](float value) {
-        return static_cast<int>(std::min(16777215.0f, std::floor(value + 0.5f) + 1));
-    };
-    fPrivate->widget->setMinimumSize(pixels(fPrivate->minWidth), pixels(fPrivate->minHeight));
-    fPrivate->widget->setMaximumSize(pixels(fPrivate->maxWidth), pixels(fPrivate->maxHeight));
 }
 
 void BWindow::GetSizeLimits(
@@ -1192,7 +763,7 @@ void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
 void BWindow::SetPulseRate(bigtime_t rate)
 {
     fPulseRate = rate;
-    fPrivate->StartPulse();
+    StartPulse(this);
 }
 
 void BWindow::SetDefaultButton(BButton* button)
@@ -1216,59 +787,9 @@ void BWindow::SetKeyMenuBar(BMenuBar* bar)
     fKeyMenuBar = bar;
 }
 
-void BWindow::UpdateIfNeeded()
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fPrivate->RequestSync();
-        return;
-    }
-    if (!fPrivate->dirty.isEmpty())
-        fPrivate->RenderDirty();
-}
-
-void BWindow::Flush() const
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fPrivate->RequestSync();
-        return;
-    }
-    if (fPrivate->widget != nullptr)
-        fPrivate->widget->update();
-}
-
-void BWindow::Sync() const
-{
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fPrivate->RequestSync();
-        return;
-    }
-    fPrivate->Realize();
-    if (fPrivate->widget != nullptr && fPrivate->widget->isVisible())
-        fPrivate->widget->repaint();
-}
-
 void BWindow::DisableUpdates()
 {
     fPrivate->updatesDisabled++;
-}
-
-void BWindow::EnableUpdates()
-{
-    KitLockScope locked;
-    if (fPrivate->updatesDisabled <= 0 || --fPrivate->updatesDisabled != 0)
-        return;
-    if (OffGuiThread() || fPrivate->widget == nullptr)
-        fPrivate->RequestSync();
-    else
-        fPrivate->widget->update();
-}
-
-bool BWindow::NeedsUpdate() const
-{
-    return !fPrivate->dirty.isEmpty();
 }
 
 void BWindow::ViewDetached(BView* view)

@@ -16,6 +16,7 @@ class BMenuBar;
 class BMessage;
 class BView;
 struct WindowPrivate;
+struct WindowState;
 
 class BWindow : public BLooper {
 public:
@@ -123,8 +124,10 @@ public:
     void EnableUpdates();
     bool NeedsUpdate() const;
 
-    // Kit-private.
-    WindowPrivate* Private() const { return fPrivate.get(); }
+    // Kit-private: the window's private state with its Qt parts (kit/qt only).
+    WindowPrivate* Private() const;
+    // Kit-private: the Qt-free part of the window's private state.
+    WindowState* State() const { return fPrivate.get(); }
     BView* TopView() const { return fTopView; }
 
 private:
@@ -180,5 +183,6 @@ private:
     BButton* fDefaultButton = nullptr;
     BMenuBar* fKeyMenuBar = nullptr;
     std::vector<Shortcut> fShortcuts;
-    std::unique_ptr<WindowPrivate> fPrivate;
+    // A WindowPrivate; the platform side sees its Qt-free part.
+    std::unique_ptr<WindowState> fPrivate;
 };

@@ -11,6 +11,8 @@
 #include <OS.h>
 #include <Point.h>
 
+#include "DragGlue.h"
+
 #include <QImage>
 #include <QPoint>
 
@@ -45,12 +47,6 @@ struct DragContents {
     BPoint offset;
 };
 const DragContents* DragContentsOf(const QMimeData* data);
-
-// Sends the drop notice with point (screen coordinates) to target. When target asks for the
-// "Path" property in reply, the answer holds folder as "result", or no result when folder is
-// null. Returns at once; the kit stops answering once target has handled the notice, or
-// after timeout.
-void NotifyDrop(const BMessenger& target, BPoint point, const entry_ref* folder, bigtime_t timeout);
 
 // The same, waiting (a nested wait on the GUI thread, see kit_wait_while) until target has
 // handled the notice, for at most timeout. True when target handled it within the time and

@@ -5,6 +5,7 @@
 #include <InterfaceDefs.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -37,4 +38,10 @@ uint32 kit_private::CurrentModifiers()
     if (qtModifiers & Qt::MetaModifier)
         result |= B_CONTROL_KEY;
     return result;
+}
+
+BPoint kit_private::PointerPosition()
+{
+    QPoint pointer = QCursor::pos();
+    return BPoint(pointer.x(), pointer.y());
 }

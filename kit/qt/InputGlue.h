@@ -1,6 +1,7 @@
 // The display's bell and keyboard for the interface kit's free functions, without Qt types.
 #pragma once
 
+#include <Point.h>
 #include <SupportDefs.h>
 
 namespace kit_private {
@@ -10,5 +11,7 @@ namespace kit_private {
 void RingBell();
 // The modifier keys held now, as the kit's B_*_KEY bits.
 uint32 CurrentModifiers();
+// Where the pointer is on screen now, in whole pixels.
+BPoint PointerPosition();
 
 } // namespace kit_private

@@ -188,14 +188,6 @@ QColor ToQColor(rgb_color color, int alpha)
 
 // Drawing ------------------------------------------------------------------------------
 
-bool ViewPrivate::Record(PictureOperation operation)
-{
-    if (recording == nullptr)
-        return false;
-    recording->Data()->operations.push_back(std::move(operation));
-    return true;
-}
-
 void ViewPrivate::Render(const std::function<void(QPainter&, const QColor&)>& paint, bool isImage,
     const pattern& fill, const std::function<void(QPainter&)>& paintAlpha)
 {
@@ -516,7 +508,7 @@ void ViewPrivate::SyncNativeTree()
 // Strokes and fills ------------------------------------------------------------------
 
 #define KIT_RECORD(call)                                                                           \
-    if (fPrivate->Record([=](BView* view) { view->call; }))                                        \
+    if (Private()->Record([=](BView* view) { view->call; }))                                       \
     return
 
 void BView::StrokeLine(BPoint toPoint, pattern p)
@@ -530,8 +522,8 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
     fPenLocation = end;
     float size = fPenSize;
     cap_mode cap = fCapMode;
-    fPrivate->Render([&](QPainter& painter,
-                         const QColor& color) { DrawLine(painter, color, start, end, size, cap); },
+    Private()->Render([&](QPainter& painter,
+                          const QColor& color) { DrawLine(painter, color, start, end, size, cap); },
         false, p);
 }
 
@@ -539,7 +531,7 @@ void BView::StrokeRect(BRect rect, pattern p)
 {
     KIT_RECORD(StrokeRect(rect, p));
     float size = fPenSize;
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             const QColor& use = color;
             QRectF area = FillArea(rect);
@@ -559,7 +551,7 @@ void BView::StrokeRect(BRect rect, pattern p)
 void BView::FillRect(BRect rect, pattern p)
 {
     KIT_RECORD(FillRect(rect, p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
@@ -571,7 +563,7 @@ void BView::FillRect(BRect rect, pattern p)
 void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
     KIT_RECORD(StrokeRoundRect(rect, xRadius, yRadius, p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             painter.setPen(ThinPen(painter, color));
             painter.setBrush(Qt::NoBrush);
@@ -583,7 +575,7 @@ void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
     KIT_RECORD(FillRoundRect(rect, xRadius, yRadius, p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
@@ -624,7 +616,7 @@ void BView::StrokeArc(
 void BView::StrokeArc(BRect rect, float startAngle, float arcAngle, pattern p)
 {
     KIT_RECORD(StrokeArc(rect, startAngle, arcAngle, p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             painter.setPen(ThinPen(painter, color));
             painter.setBrush(Qt::NoBrush);
@@ -643,7 +635,7 @@ void BView::FillArc(
 void BView::FillArc(BRect rect, float startAngle, float arcAngle, pattern p)
 {
     KIT_RECORD(FillArc(rect, startAngle, arcAngle, p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
@@ -677,7 +669,7 @@ void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, patter
     cap_mode cap = fCapMode;
     join_mode join = fJoinMode;
     float miter = fMiterLimit;
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             if (size <= 1.0f) {
                 for (size_t index = 0; index + 1 < copy.size(); index++)
@@ -710,7 +702,7 @@ void BView::FillPolygon(const BPoint* points, int32 count, pattern p)
         return;
     std::vector<BPoint> copy(points, points + count);
     KIT_RECORD(FillPolygon(copy.data(), static_cast<int32>(copy.size()), p));
-    fPrivate->Render(
+    Private()->Render(
         [&](QPainter& painter, const QColor& color) {
             const QColor& use = color;
             QPolygonF polygon;
@@ -728,24 +720,24 @@ void BView::FillPolygon(const BPoint* points, int32 count, pattern p)
 
 void BView::BeginLineArray(int32 count)
 {
-    fPrivate->inLineArray = true;
-    fPrivate->lines.clear();
-    fPrivate->lines.reserve(static_cast<size_t>(std::max(0, count)));
+    Private()->inLineArray = true;
+    Private()->lines.clear();
+    Private()->lines.reserve(static_cast<size_t>(std::max(0, count)));
 }
 
 void BView::AddLine(BPoint start, BPoint end, rgb_color color)
 {
-    if (fPrivate->inLineArray)
-        fPrivate->lines.push_back({ start, end, color });
+    if (Private()->inLineArray)
+        Private()->lines.push_back({ start, end, color });
 }
 
 void BView::EndLineArray()
 {
-    if (!fPrivate->inLineArray)
+    if (!Private()->inLineArray)
         return;
-    fPrivate->inLineArray = false;
+    Private()->inLineArray = false;
     std::vector<ViewPrivate::Line> lines;
-    lines.swap(fPrivate->lines);
+    lines.swap(Private()->lines);
     rgb_color high = fHighColor;
     for (const auto& line : lines) {
         SetHighColor(line.color);
@@ -778,13 +770,13 @@ void BView::DrawString(const char* string, int32 length, escapement_delta*)
     if (string == nullptr || length <= 0)
         return;
     std::string text(string, strnlen(string, static_cast<size_t>(length)));
-    if (fPrivate->Record([text](BView* view) { view->DrawString(text.c_str()); })) {
+    if (Private()->Record([text](BView* view) { view->DrawString(text.c_str()); })) {
         fPenLocation.x += StringWidth(text.c_str());
         return;
     }
     BPoint pen = fPenLocation;
     QFont font = kit_qfont(fFont);
-    fPrivate->Render([&](QPainter& painter, const QColor& color) {
+    Private()->Render([&](QPainter& painter, const QColor& color) {
         painter.setFont(font);
         painter.setPen(color);
         // The baseline is the pen's pixel row: glyphs sit on that row, not above it.
@@ -836,11 +828,11 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
     BRect bounds = bitmap->Bounds();
     // Source rectangles are in the bitmap's own coordinates.
     source.OffsetBy(-bounds.left, -bounds.top);
-    if (fPrivate->Record([image, source, destination](BView* view) {
+    if (Private()->Record([image, source, destination](BView* view) {
             view->Private()->RenderImage(image, source, destination);
         }))
         return;
-    fPrivate->RenderImage(image, source, destination);
+    Private()->RenderImage(image, source, destination);
 }
 
 void BView::DrawBitmapAsync(const BBitmap* bitmap)
@@ -873,7 +865,7 @@ void BView::BeginPicture(BPicture* picture)
 
 void BView::AppendToPicture(BPicture* picture)
 {
-    fPrivate->recording = picture;
+    Private()->recording = picture;
     if (picture == nullptr)
         return;
     // A picture starts from the state the view has when recording begins.
@@ -894,8 +886,8 @@ void BView::AppendToPicture(BPicture* picture)
 
 BPicture* BView::EndPicture()
 {
-    BPicture* picture = fPrivate->recording;
-    fPrivate->recording = nullptr;
+    BPicture* picture = Private()->recording;
+    Private()->recording = nullptr;
     return picture;
 }
 
@@ -908,9 +900,9 @@ void BView::DrawPicture(const BPicture* picture, BPoint where)
 {
     if (picture == nullptr)
         return;
-    if (fPrivate->recording != nullptr) {
+    if (Private()->recording != nullptr) {
         BPicture copy(*picture);
-        fPrivate->Record([copy, where](BView* view) { view->DrawPicture(&copy, where); });
+        Private()->Record([copy, where](BView* view) { view->DrawPicture(&copy, where); });
         return;
     }
     PushState();

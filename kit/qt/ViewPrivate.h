@@ -1,6 +1,6 @@
-// Kit-private drawing machinery of a view: the painter context during Draw, picture
-// recording, line arrays, saved states, and an optional native Qt widget that controls and
-// menus may place over the view's rectangle.
+// Kit-private drawing machinery of a view on Qt: the painter context during Draw and an
+// optional native Qt widget that controls and menus may place over the view's rectangle.
+// The Qt-free part (picture recording, line arrays, saved states, scrolling) is ViewState.
 #pragma once
 
 #include <Font.h>
@@ -24,7 +24,7 @@ class BPicture;
 class BView;
 class QPainter;
 
-struct ViewPrivate {
+struct ViewPrivate final : ViewState {
     explicit ViewPrivate(BView* view)
         : view(view)
     {
@@ -41,23 +41,10 @@ struct ViewPrivate {
         const pattern& fill = B_SOLID_HIGH, const std::function<void(QPainter&)>& paintAlpha = {});
     // Draws an image (already converted from a bitmap) scaled from source to destination.
     void RenderImage(const QImage& image, BRect source, BRect destination);
-    // Records operation while a picture is being recorded; returns false otherwise.
-    bool Record(PictureOperation operation);
 
     BView* view;
-    // Set while the window replays Draw: the region (window coordinates) being redrawn.
-    bool inPaint = false;
+    // While the window replays Draw (inPaint): the region (window coordinates) being redrawn.
     QRegion paintClip;
-    BPicture* recording = nullptr;
-    bool inLineArray = false;
-    struct Line {
-        BPoint start;
-        BPoint end;
-        rgb_color color;
-    };
-    std::vector<Line> lines;
-    std::vector<ViewState> states;
-    BPoint scroll;
     // A Qt widget that shows this view's contents instead of its Draw hook. The kit keeps it
     // over the view's rectangle in the window and shows and hides it with the view; the
     // view deletes it.

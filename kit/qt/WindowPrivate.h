@@ -1,5 +1,5 @@
-// Kit-private parts of windows and views: the Qt widget that hosts a window's view tree,
-// the backing store the views draw into, and the view's drawing engine.
+// Kit-private parts of windows on Qt: the Qt widget that hosts a window's view tree and
+// the backing store the views draw into. WindowState.h holds the Qt-free part of the state.
 #pragma once
 
 #include <GraphicsDefs.h>
@@ -10,6 +10,7 @@
 #include <Rect.h>
 
 #include "WindowGlue.h"
+#include "WindowState.h"
 
 #include <QImage>
 #include <QRegion>
@@ -73,9 +74,9 @@ private:
     int fPaintDepth = 0;
 };
 
-struct WindowPrivate {
+struct WindowPrivate final : WindowState {
     explicit WindowPrivate(BWindow* window);
-    ~WindowPrivate();
+    ~WindowPrivate() override;
 
     // Marks rect (window coordinates) for redrawing by the views' Draw hooks.
     void Invalidate(const QRect& rect);
@@ -106,12 +107,6 @@ struct WindowPrivate {
     KitWindowWidget* widget = nullptr;
     // The frame on screen, in pixels.
     QRect frame;
-    bool syncPosted = false;
-    bool titleChanged = false;
-    bool flagsChanged = false;
-    bool geometryChanged = false;
-    bool limitsChanged = false;
-    bool subsetChanged = false;
     QTimer* pulseTimer = nullptr;
     // The views draw into the backing store at the screen's resolution: backingScale device
     // pixels to a pixel of the window (QT_SCALE_FACTOR, the desktop's scale); 1 for a
@@ -119,37 +114,6 @@ struct WindowPrivate {
     QImage backing;
     qreal backingScale = 1;
     QRegion dirty;
-    bool pulsePending = false;
-    bool shown = false;
-    // Set once Show has started the window's thread; pulses run from then until Quit.
-    bool running = false;
-    // Set for the window a bitmap keeps for its views: never shown, its backing store is
-    // loaded from the bitmap's pixels before each drawing and written back after it.
-    BBitmap* offscreen = nullptr;
-    // Read without the kit lock (IsHidden), so kept atomic.
-    std::atomic<int32> hideLevel { 1 };
-    int32 updatesDisabled = 0;
-    // The view that asked for all pointer events until the buttons are released, and the
-    // buttons held when it asked (none when it asked outside a press).
-    BView* tracking = nullptr;
-    uint32 trackingButtons = 0;
-    uint32 buttons = 0;
-    bigtime_t lastClick = 0;
-    int32 clicks = 0;
-    float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
-    std::vector<BWindow*> subset;
-    bool active = false;
-    // A drag that follows the window's own pointer messages, where there is no display to
-    // drag on (owned); the point of the dragged image under the pointer; and where the drop
-    // notice goes.
-    std::unique_ptr<BMessage> drag;
-    BPoint dragOffset;
-    BMessenger dragReply;
-    // Menus install this to see Command+key before the window's own shortcuts; it returns
-    // true when a menu item took the key.
-    std::function<bool(uint32 key, uint32 modifiers)> menuShortcuts;
-    // Set by alerts: closes the window when the application quits, instead of asking it.
-    std::function<void()> dismissForQuit;
 };
 
 namespace kit_private {
