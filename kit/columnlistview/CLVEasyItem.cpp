@@ -127,49 +127,60 @@ CLVEasyItem::~CLVEasyItem() = default;
 
 void CLVEasyItem::DrawItemColumn(BView* owner, BRect rect, int32 column, bool)
 {
-    rgb_color white = { 255, 255, 255, 255 };
-    rgb_color background = IsSelected() ? tint_color(white, B_DARKEN_2_TINT) : white;
     owner->SetDrawingMode(B_OP_COPY);
-    owner->SetHighColor(background);
+    owner->SetHighColor(Background());
     owner->FillRect(rect);
     if (column < 0 || column >= static_cast<int32>(fCells.size()))
         return;
     const Cell& cell = fCells[static_cast<size_t>(column)];
     switch (cell.kind) {
-    case Cell::Kind::Text: {
-        font_height metrics;
-        owner->GetFontHeight(&metrics);
-        float baseline = rect.top
-            + std::floor(
-                (rect.Height() + 1 - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent);
-        float room = rect.Width() + 1 - 2 * kTextMargin;
-        std::string shown = OneLine(cell.text);
-        float width = owner->StringWidth(shown.c_str());
-        if (cell.truncate && width > room) {
-            shown = Truncated(owner, shown, room);
-            width = owner->StringWidth(shown.c_str());
-        }
-        float x
-            = cell.rightJustify ? rect.right - kTextMargin - width + 1 : rect.left + kTextMargin;
-        owner->SetHighColor(0, 0, 0);
-        owner->SetLowColor(background);
-        owner->SetDrawingMode(B_OP_OVER);
-        owner->DrawString(shown.c_str(), BPoint(x, baseline));
+    case Cell::Kind::Text:
+        DrawCellText(owner, rect, cell.text.c_str(), cell.truncate, cell.rightJustify);
         break;
-    }
-    case Cell::Kind::Picture: {
-        BRect bounds = cell.bitmap->Bounds();
-        float x = cell.rightJustify ? rect.right - cell.offset - bounds.Width()
-                                    : rect.left + cell.offset;
-        float y = rect.top + std::floor((rect.Height() - bounds.Height()) / 2);
-        owner->SetDrawingMode(B_OP_ALPHA);
-        owner->DrawBitmap(cell.bitmap.get(), BPoint(x, y));
-        owner->SetDrawingMode(B_OP_COPY);
+    case Cell::Kind::Picture:
+        DrawCellPicture(owner, rect, cell.bitmap.get(), cell.offset, cell.rightJustify);
         break;
-    }
     case Cell::Kind::Empty:
         break;
     }
+}
+
+rgb_color CLVEasyItem::Background() const
+{
+    rgb_color white = { 255, 255, 255, 255 };
+    return IsSelected() ? tint_color(white, B_DARKEN_2_TINT) : white;
+}
+
+void CLVEasyItem::DrawCellText(
+    BView* owner, BRect rect, const char* text, bool truncate, bool rightJustify) const
+{
+    font_height metrics;
+    owner->GetFontHeight(&metrics);
+    float baseline = rect.top
+        + std::floor((rect.Height() + 1 - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent);
+    float room = rect.Width() + 1 - 2 * kTextMargin;
+    std::string shown = OneLine(text);
+    float width = owner->StringWidth(shown.c_str());
+    if (truncate && width > room) {
+        shown = Truncated(owner, shown, room);
+        width = owner->StringWidth(shown.c_str());
+    }
+    float x = rightJustify ? rect.right - kTextMargin - width + 1 : rect.left + kTextMargin;
+    owner->SetHighColor(0, 0, 0);
+    owner->SetLowColor(Background());
+    owner->SetDrawingMode(B_OP_OVER);
+    owner->DrawString(shown.c_str(), BPoint(x, baseline));
+}
+
+void CLVEasyItem::DrawCellPicture(
+    BView* owner, BRect rect, const BBitmap* bitmap, float offset, bool rightJustify) const
+{
+    BRect bounds = bitmap->Bounds();
+    float x = rightJustify ? rect.right - offset - bounds.Width() : rect.left + offset;
+    float y = rect.top + std::floor((rect.Height() - bounds.Height()) / 2);
+    owner->SetDrawingMode(B_OP_ALPHA);
+    owner->DrawBitmap(bitmap, BPoint(x, y));
+    owner->SetDrawingMode(B_OP_COPY);
 }
 
 void CLVEasyItem::SetColumnContent(int column, const char* text, bool truncate, bool rightJustify)
