@@ -44,7 +44,7 @@ int CompareRows(const CLVListItem* a, const CLVListItem* b, int32 key)
 
 bool IsEmptyCell(const CLVListItem* row, int32 key)
 {
-    return static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
+    return static_cast<const HTrackerItem*>(row)->CellText(key)[0] == '\0';
 }
 
 // The platform's type of a plain file.

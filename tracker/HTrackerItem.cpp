@@ -9,6 +9,7 @@
 #include <View.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,13 +99,12 @@ HTrackerItem::HTrackerItem(const char* name, const char* address, uint16 port, u
     , fUsers(isTracker ? 0 : users)
     , fParent(parent)
 {
-    if (const BBitmap* icon = Icon(isTracker))
-        SetColumnContent(kIconColumn, icon, kIconOffset, false);
-    SetColumnContent(kNameColumn, name);
-    SetColumnContent(kAddressColumn, address);
-    SetColumnContent(kPortColumn, std::to_string(port).c_str());
-    SetColumnContent(kUsersColumn, isTracker ? "" : std::to_string(users).c_str());
-    SetColumnContent(kDescriptionColumn, isTracker ? "" : desc);
+    char portText[8];
+    char usersText[8];
+    std::snprintf(portText, sizeof(portText), "%u", unsigned(port));
+    std::snprintf(usersText, sizeof(usersText), "%u", unsigned(users));
+    SetTexts(
+        { name, address, portText, isTracker ? nullptr : usersText, isTracker ? nullptr : desc });
 }
 
 HTrackerItem::~HTrackerItem()
@@ -114,7 +114,13 @@ HTrackerItem::~HTrackerItem()
 
 void HTrackerItem::DrawItemColumn(BView* owner, BRect rect, int32 column, bool complete)
 {
+    // The background; the row's cells are its own.
     CLVEasyItem::DrawItemColumn(owner, rect, column, complete);
+    if (const BBitmap* icon = GetColumnContentBitmap(int(column)))
+        DrawCellPicture(owner, rect, icon, kIconOffset, false);
+    else if (const char* text = TextOrNull(int(column))) {
+        DrawCellText(owner, rect, text, false, false);
+    }
     if (column == 0)
         return;
     owner->SetHighColor(kGridGrey);
@@ -154,15 +160,73 @@ void HTrackerItem::SetQueryOutcome(int32 outcome, int32 servers)
     }
     const bool counted = servers >= 0 && outcome != kQueryStopped;
     fUsers = counted ? static_cast<uint16>(servers) : 0;
-    SetColumnContent(kUsersColumn, counted ? std::to_string(servers).c_str() : "");
-    SetColumnContent(kDescriptionColumn, description);
+    SetText(kUsersColumn, counted ? std::to_string(servers).c_str() : nullptr);
+    SetText(kDescriptionColumn, description);
 }
 
 void HTrackerItem::ClearQueryOutcome()
 {
     fUsers = 0;
-    SetColumnContent(kUsersColumn, "");
-    SetColumnContent(kDescriptionColumn, "");
+    SetText(kUsersColumn, nullptr);
+    SetText(kDescriptionColumn, nullptr);
+}
+
+const char* HTrackerItem::GetColumnContentText(int column) const
+{
+    return TextOrNull(column);
+}
+
+void HTrackerItem::SetColumnContent(int column, const char* text, bool truncate, bool rightJustify)
+{
+    if (column >= kNameColumn && column <= kDescriptionColumn)
+        SetText(column, text);
+    else
+        CLVEasyItem::SetColumnContent(column, text, truncate, rightJustify);
+}
+
+const BBitmap* HTrackerItem::GetColumnContentBitmap(int column) const
+{
+    const BBitmap* icon = column == kIconColumn ? Icon(fIsTracker) : nullptr;
+    return icon != nullptr && icon->IsValid() ? icon : nullptr;
+}
+
+const char* HTrackerItem::TextOrNull(int column) const
+{
+    if (column < kNameColumn || column > kDescriptionColumn || fTexts == nullptr)
+        return nullptr;
+    const char* text = fTexts.get() + fTextAt[column - kNameColumn];
+    return text[0] != '\0' ? text : nullptr;
+}
+
+void HTrackerItem::SetText(int column, const char* text)
+{
+    const char* texts[kTextCells];
+    // The new block is made from the old one's texts before the old one goes.
+    std::unique_ptr<char[]> old = std::move(fTexts);
+    for (int index = 0; index < kTextCells; index++)
+        texts[index] = old != nullptr ? old.get() + fTextAt[index] : nullptr;
+    texts[column - kNameColumn] = text;
+    SetTexts(texts);
+}
+
+void HTrackerItem::SetTexts(const char* const (&texts)[kTextCells])
+{
+    size_t lengths[kTextCells];
+    size_t total = 0;
+    for (int index = 0; index < kTextCells; index++) {
+        lengths[index] = texts[index] != nullptr ? std::strlen(texts[index]) : 0;
+        total += lengths[index] + 1;
+    }
+    auto block = std::make_unique_for_overwrite<char[]>(total);
+    size_t at = 0;
+    for (int index = 0; index < kTextCells; index++) {
+        fTextAt[index] = static_cast<uint32>(at);
+        if (lengths[index] > 0)
+            std::memcpy(block.get() + at, texts[index], lengths[index]);
+        block[at + lengths[index]] = '\0';
+        at += lengths[index] + 1;
+    }
+    fTexts = std::move(block);
 }
 
 void HTrackerItem::StopSearch()
@@ -188,7 +252,7 @@ uint16 HTrackerItem::Port() const
 
 const char* HTrackerItem::CellText(int column) const
 {
-    const char* text = GetColumnContentText(column);
+    const char* text = TextOrNull(column);
     return text != nullptr ? text : "";
 }
 
@@ -203,8 +267,8 @@ int HTrackerItem::CompareItems(const CLVListItem* a, const CLVListItem* b, int32
 
 int HTrackerItem::CompareRows(const HTrackerItem& a, const HTrackerItem& b, int32 key)
 {
-    const char* first = a.GetColumnContentText(key);
-    const char* second = b.GetColumnContentText(key);
+    const char* first = a.TextOrNull(key);
+    const char* second = b.TextOrNull(key);
     // An empty cell, or one with a picture, holds no text: null.
     if (first == nullptr || second == nullptr)
         return first == second ? 0 : (first == nullptr ? -1 : 1);
@@ -216,7 +280,7 @@ int HTrackerItem::CompareRows(const HTrackerItem& a, const HTrackerItem& b, int3
 bool HTrackerItem::SortKeyOfRow(const CLVListItem* row, int32 key, CLVSortKey* sortKey)
 {
     const auto& item = *static_cast<const HTrackerItem*>(row);
-    const char* text = item.GetColumnContentText(key);
+    const char* text = item.TextOrNull(key);
     if (text == nullptr)
         return false;
     if (key == kUsersColumn)
@@ -228,8 +292,7 @@ bool HTrackerItem::SortKeyOfRow(const CLVListItem* row, int32 key, CLVSortKey* s
 
 bool HTrackerItem::IsEmptyCell(const CLVListItem* row, int32 key)
 {
-    return IsRow(row)
-        && static_cast<const HTrackerItem*>(row)->GetColumnContentText(key) == nullptr;
+    return IsRow(row) && static_cast<const HTrackerItem*>(row)->TextOrNull(key) == nullptr;
 }
 
 bool HTrackerItem::Matches(const char* keyword, size_t keywordLength) const

@@ -1,11 +1,18 @@
 // HTrackerItem: one row of the server list, either a tracker, which the user opens to query
 // it, or a server under its tracker. The row's cells are its data. A tracker row owns its
 // current query; a server row names its tracker row without owning it.
+//
+// A list holds tens of thousands of server rows, made on the window's thread as records
+// come: a row keeps its five texts in one block of its own and draws its icon from the
+// program's shared picture, so making it costs two allocations. A server row's texts never
+// change once it is made, so the watcher may read them while the window draws.
 #pragma once
 
 #include <CLVEasyItem.h>
 #include <ColumnListView.h>
 #include <SupportDefs.h>
+
+#include <memory>
 
 class HTrackerConnection;
 
@@ -31,6 +38,19 @@ public:
     // Destroys the query, which waits until its thread has ended (its connection is shut
     // down first, so that is prompt).
     ~HTrackerItem() override;
+
+    // The text of a Name, Address, Port, Users or Description cell; null when it is empty,
+    // and for the icon's column.
+    const char* GetColumnContentText(int column) const override;
+    // Puts text in a Name, Address, Port, Users or Description cell (truncate and
+    // rightJustify do not apply: the row never truncates); on the window's thread, and
+    // for a server row only while the watcher cannot meet it. The Users column still sorts
+    // by the count the row was made with. Other columns are the easy row's.
+    void SetColumnContent(
+        int column, const char* text, bool truncate = false, bool rightJustify = false) override;
+    using CLVEasyItem::SetColumnContent;
+    // The row's icon, in the icon's column; null elsewhere.
+    const BBitmap* GetColumnContentBitmap(int column) const override;
 
     // Draws the cell, then a light grey line along its top and bottom edges (not under the
     // expander).
@@ -89,6 +109,19 @@ public:
     HTrackerConnection* Query() const { return fQuery; }
 
 private:
+    static constexpr int kTextCells = kDescriptionColumn - kNameColumn + 1;
+
+    // The cell's text, or null when it is empty or no text column.
+    const char* TextOrNull(int column) const;
+    // Makes the block of texts anew, with text in column's cell.
+    void SetText(int column, const char* text);
+    // Makes the block from the texts of the five text cells, in column order (null: empty).
+    void SetTexts(const char* const (&texts)[kTextCells]);
+
+    // The texts of the Name to Description cells, one after the other, each ending in a
+    // NUL; fTextAt tells where each starts.
+    std::unique_ptr<char[]> fTexts;
+    uint32 fTextAt[kTextCells] = {};
     bool fIsTracker;
     // The user count as a number, for sorting; the Users cell holds it as text.
     uint16 fUsers;

@@ -120,6 +120,17 @@ void HTrackerItemTest::rowsShowTheirData()
     QCOMPARE(server.CellText(5), "65535");
     QCOMPARE(server.CellText(6), "files");
     QCOMPARE(server.Parent(), &tracker);
+    // The list, its sort and screen readers ask through the easy row: the same texts, and
+    // null for an empty cell.
+    const CLVEasyItem& asEasyRow = server;
+    QCOMPARE(asEasyRow.GetColumnContentText(HTrackerItem::kNameColumn), "Den");
+    QCOMPARE(asEasyRow.GetColumnContentText(HTrackerItem::kAddressColumn), "10.0.0.2");
+    QCOMPARE(asEasyRow.GetColumnContentText(HTrackerItem::kDescriptionColumn), "files");
+    QCOMPARE(asEasyRow.GetColumnContentText(HTrackerItem::kIconColumn),
+        static_cast<const char*>(nullptr));
+    QCOMPARE(
+        static_cast<const CLVEasyItem&>(tracker).GetColumnContentText(HTrackerItem::kUsersColumn),
+        static_cast<const char*>(nullptr));
     // An empty cell reads as empty text, never as null.
     HTrackerItem blank("", "", 1, 0, "", false, &tracker);
     QCOMPARE(blank.CellText(6), "");
@@ -232,6 +243,9 @@ void HTrackerItemTest::trackerRowTellsHowItsQueryEnded()
     row->SetQueryOutcome(outcome, servers);
     QCOMPARE(row->CellText(HTrackerItem::kUsersColumn), users.constData());
     QCOMPARE(row->CellText(HTrackerItem::kDescriptionColumn), description.constData());
+    // The row's other cells stay as they were.
+    QCOMPARE(row->CellText(HTrackerItem::kAddressColumn), "127.0.0.1");
+    QCOMPARE(row->CellText(HTrackerItem::kPortColumn), "5498");
     // Trackers sort by the count they show.
     auto other = TrackerRow("127.0.0.1", 5498);
     other->SetQueryOutcome(kQueryComplete, 10);
