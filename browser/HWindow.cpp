@@ -387,6 +387,8 @@ void HWindow::AddServerRows(BMessage* records)
     // and at each pulse.
     std::string lines;
     const int32 count = CountServerRecords(*records);
+    // "Name: " and a usual name: the buffer grows seldom.
+    lines.reserve(static_cast<size_t>(count) * 32);
     const char* name = nullptr;
     for (int32 index = 0; index < count && records->FindString("name", index, &name) == B_OK;
          index++) {
