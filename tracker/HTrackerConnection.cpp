@@ -113,7 +113,8 @@ private:
 };
 
 // An IPv4 address in network byte order as the dotted text inet_ntoa gives, into text (at
-// least INET_ADDRSTRLEN bytes).
+// least INET_ADDRSTRLEN bytes). Written out because inet_ntop goes through sprintf, which
+// costs about 10 ms of a query of 65,535 servers.
 void DottedAddress(uint32 address, char* text)
 {
     const auto* bytes = reinterpret_cast<const uint8*>(&address);

@@ -118,9 +118,8 @@ void HTrackerItem::DrawItemColumn(BView* owner, BRect rect, int32 column, bool c
     CLVEasyItem::DrawItemColumn(owner, rect, column, complete);
     if (const BBitmap* icon = GetColumnContentBitmap(int(column)))
         DrawCellPicture(owner, rect, icon, kIconOffset, false);
-    else if (const char* text = TextOrNull(int(column))) {
+    else if (const char* text = TextOrNull(int(column)))
         DrawCellText(owner, rect, text, false, false);
-    }
     if (column == 0)
         return;
     owner->SetHighColor(kGridGrey);

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr const char* kTextFields[] = { "name", "address", "desc" };
+// Beside "name", which gives the count.
+constexpr const char* kTextFields[] = { "address", "desc" };
 constexpr const char* kNumberFields[] = { "port", "users" };
 
 int32 CountItems(const BMessage& records, const char* name, type_code type)

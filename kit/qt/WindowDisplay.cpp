@@ -79,18 +79,28 @@ Qt::WindowFlags QtFlags(window_look look, window_feel feel, uint32 flags)
     return result;
 }
 
+// A change of look, feel or flags: off the GUI thread, change records it in the kit's record
+// under the kit lock and the widget takes it at the next sync (true); on the GUI thread
+// change runs at once and the caller brings it to the widget (false).
+template <typename Change> bool FlagsChangeDeferred(WindowPrivate* state, Change change)
+{
+    if (!OffGuiThread()) {
+        change();
+        return false;
+    }
+    KitLockScope locked;
+    change();
+    state->flagsChanged = true;
+    state->RequestSync();
+    return true;
+}
+
 } // namespace
 
 status_t BWindow::SetLook(window_look look)
 {
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fLook = look;
-        Private()->flagsChanged = true;
-        Private()->RequestSync();
+    if (FlagsChangeDeferred(Private(), [&] { fLook = look; }))
         return B_OK;
-    }
-    fLook = look;
     if (Private()->widget == nullptr)
         return B_OK;
     bool visible = Private()->widget->isVisible();
@@ -102,14 +112,8 @@ status_t BWindow::SetLook(window_look look)
 
 status_t BWindow::SetFeel(window_feel feel)
 {
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fFeel = feel;
-        Private()->flagsChanged = true;
-        Private()->RequestSync();
+    if (FlagsChangeDeferred(Private(), [&] { fFeel = feel; }))
         return B_OK;
-    }
-    fFeel = feel;
     QWidget* widget = Private()->widget;
     if (widget == nullptr)
         return B_OK;
@@ -134,14 +138,8 @@ status_t BWindow::SetFeel(window_feel feel)
 
 status_t BWindow::SetFlags(uint32 flags)
 {
-    if (OffGuiThread()) {
-        KitLockScope locked;
-        fFlags = flags;
-        Private()->flagsChanged = true;
-        Private()->RequestSync();
+    if (FlagsChangeDeferred(Private(), [&] { fFlags = flags; }))
         return B_OK;
-    }
-    fFlags = flags;
     QWidget* widget = Private()->widget;
     if (widget == nullptr)
         return B_OK;
